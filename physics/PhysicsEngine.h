@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "math/Vector3.h"
+
+class Ball;
+class Patch;
+class Triangle;
+struct Matrix4;
+
+// Counts kept by the engine for the simulator's summary; they never change a result.
+struct PhysicsStats {
+    std::uint64_t bounces = 0;
+    std::uint64_t respawns = 0;
+    std::uint64_t bounceBoundHits = 0;
+    std::uint64_t longestBounceChain = 0;
+    std::uint64_t trianglesTested = 0;
+    std::uint64_t patchesRejectedByBox = 0;
+};
+
+// Moves the ball: the time step with bounce and respawn, the search of a patch for the
+// earliest contact, and the face, edge and vertex contact tests. Times of impact are
+// fractions t of the segment that the ball's centre covers in one step; 1 means none.
+class PhysicsEngine {
+public:
+    // Seeds the C library's random generator from the process's millisecond clock.
+    PhysicsEngine();
+
+    // Advances the ball by dt seconds: free flight, or bounces off the earliest contact
+    // and carries on with the rest of the time, or drops a resting ball anew.
+    void step(Ball& ball, const std::vector<Patch>& patches, double dt);
+
+    // Earliest contact of the swept ball with a triangle of the patch; writes the contact
+    // normal when the result is below 1 and leaves it unchanged otherwise.
+    float sweepPatch(Vector3 start, Vector3 end, float radius, const Patch& patch,
+                     Vector3& normal);
+
+    // The earliest root in [0, 1] of a t^2 + b t + c, or 1; 0 when already touching
+    // (c <= 0) and moving inward (b < 0).
+    float earliestRoot(float a, float b, float c) const;
+    float faceTest(Vector3 p0, Vector3 p1, float radius, const Triangle& triangle,
+                   Vector3 normal) const;
+    float edgeTest(Vector3 p0, Vector3 p1, float radius, Vector3 edgeEnd, const Matrix4* frame,
+                   Vector3 normal) const;
+    float vertexTest(Vector3 p0, Vector3 p1, float radius, Vector3 vertex, Vector3 normal) const;
+
+    Vector3 getGravity() const { return gravity; }
+    float getRestSpeed() const { return restSpeed; }
+    float getTolerance() const { return tolerance; }
+
+    const PhysicsStats& getStats() const { return stats; }
+
+private:
+    Vector3 gravity{0.0f, -9.8f, 0.0f};
+    float restSpeed = 0.5f;
+    float tolerance = 1e-5f;
+    PhysicsStats stats;
+};
