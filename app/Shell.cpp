@@ -44,8 +44,12 @@ void displayCallback() {
     glutSwapBuffers();
 }
 
-void reshapeCallback(int width, int height) { glViewport(0, 0, width, height); }
+void reshapeCallback(int width, int height) {
+    glViewport(0, 0, width, height);
+}
 
-void idleCallback() { glutPostRedisplay(); }
+void idleCallback() {
+    glutPostRedisplay();
+}
 
 void keyboardCallback(unsigned char /*key*/, int /*x*/, int /*y*/) {}

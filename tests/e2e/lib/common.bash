@@ -1,0 +1,279 @@
+# Helpers for the end-to-end tests: a private X server, the program started in a folder
+# of its own with its standard input on a FIFO, and bounded waits for windows and lines.
+# Sourced by tests/e2e/*.sh; not a test itself.
+#
+# Every wait here has a timeout, and everything started is stopped by the EXIT trap, so a
+# test never hangs and never leaves an X server or a program behind.
+
+set -euo pipefail
+
+readonly WINDOW_TITLE="Avast ye corvantry, plunder yon landlubbers off the port beam"
+
+# The program's folder, its console files and the pictures of a test are kept in
+# $BUILD_DIR/e2e-artifacts/<test>/ so that a failure can be looked at afterwards.
+TEST_NAME=$(basename "${BASH_SOURCE[1]:-$0}" .sh)
+: "${BUILD_DIR:?BUILD_DIR must name the build folder}"
+: "${SOURCE_DIR:?SOURCE_DIR must name the source folder}"
+BUILD_DIR=$(cd "$BUILD_DIR" && pwd)
+SOURCE_DIR=$(cd "$SOURCE_DIR" && pwd)
+PROGRAM="$BUILD_DIR/trundleball"
+ARTIFACTS="$BUILD_DIR/e2e-artifacts/$TEST_NAME"
+rm -rf "$ARTIFACTS"
+mkdir -p "$ARTIFACTS"
+
+# llvmpipe starts one raster thread per processor; the tests run side by side, so each
+# program gets a few.
+export LP_NUM_THREADS=${LP_NUM_THREADS:-2}
+
+XVFB_PID=""
+PROGRAM_PID=""
+HOLDER_PID=""
+STDIN_FIFO=""
+
+fail() {
+    echo "FAIL ($TEST_NAME): $*" >&2
+    exit 1
+}
+
+note() {
+    echo "[$TEST_NAME] $*"
+}
+
+stop_pid() {
+    local pid=$1
+    [ -n "$pid" ] || return 0
+    kill "$pid" 2>/dev/null || return 0
+    # Give it a moment to go, then make sure.
+    local i
+    for i in $(seq 20); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+}
+
+cleanup() {
+    local status=$?
+    stop_pid "$PROGRAM_PID"
+    stop_pid "$HOLDER_PID"
+    stop_pid "$XVFB_PID"
+    [ -n "$STDIN_FIFO" ] && rm -f "$STDIN_FIFO"
+    if [ "$status" -ne 0 ]; then
+        echo "[$TEST_NAME] failed; the program's folder and console are in $ARTIFACTS" >&2
+        local f
+        for f in "$ARTIFACTS"/stderr.txt; do
+            [ -s "$f" ] && { echo "--- $f (head)" >&2; head -c 2000 "$f" >&2; }
+        done
+    fi
+    exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Microseconds since the epoch, for bounded waits (bash's own clock; no bc needed).
+now_us() { echo "${EPOCHREALTIME/./}"; }
+# The moment $1 seconds (a whole number) from now.
+deadline_in() { echo $(($(now_us) + $1 * 1000000)); }
+before_deadline() { [ "$(now_us)" -lt "$1" ]; }
+# Milliseconds since the moment $1 (from now_us).
+ms_since() { echo $((($(now_us) - $1) / 1000)); }
+
+# Starts a private X server on a display number that nobody uses and exports DISPLAY.
+# Xvfb takes the lock file /tmp/.X<N>-lock itself; the server is ours only when the lock
+# names our process (another test may have started on the same number at the same moment).
+start_xvfb() {
+    local attempt n deadline
+    for attempt in $(seq 30); do
+        n=$((200 + RANDOM % 700))
+        if [ -e "/tmp/.X${n}-lock" ] || [ -e "/tmp/.X11-unix/X${n}" ]; then
+            continue
+        fi
+        Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >"$ARTIFACTS/xvfb.log" 2>&1 &
+        XVFB_PID=$!
+        deadline=$(deadline_in 10)
+        while before_deadline "$deadline"; do
+            kill -0 "$XVFB_PID" 2>/dev/null || break
+            if [ "$( (tr -d ' ' <"/tmp/.X${n}-lock") 2>/dev/null)" = "$XVFB_PID" ] &&
+                DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
+                export DISPLAY=":$n"
+                return 0
+            fi
+            sleep 0.05
+        done
+        stop_pid "$XVFB_PID"
+        XVFB_PID=""
+    done
+    fail "could not start Xvfb"
+}
+
+# Makes a folder for the program to run in, holding the given terrain as testfile.txt
+# (or no terrain file when the argument is empty). Prints the folder's path.
+make_run_dir() {
+    local terrain=$1
+    local dir="$ARTIFACTS/run"
+    mkdir -p "$dir"
+    if [ -n "$terrain" ]; then
+        cp "$terrain" "$dir/testfile.txt"
+    fi
+    echo "$dir"
+}
+
+# Starts the program in folder $1 with its standard input on a FIFO that a holder keeps
+# open (so the program sees no end of input until close_stdin), standard output in
+# $ARTIFACTS/stdout.txt and standard error in $ARTIFACTS/stderr.txt.
+start_program() {
+    local dir=$1
+    shift
+    STDIN_FIFO="$ARTIFACTS/stdin.fifo"
+    rm -f "$STDIN_FIFO"
+    mkfifo "$STDIN_FIFO"
+    # Opening read-write does not block; the holder is the writer that stays.
+    sleep infinity <>"$STDIN_FIFO" &
+    HOLDER_PID=$!
+    START_TIME=$(now_us)
+    (cd "$dir" && exec "$PROGRAM" "$@" <"$STDIN_FIFO" >"$ARTIFACTS/stdout.txt" \
+        2>"$ARTIFACTS/stderr.txt") &
+    PROGRAM_PID=$!
+}
+
+# Writes text to the program's standard input (a line per argument).
+send_lines() {
+    local line
+    for line in "$@"; do
+        printf '%s\n' "$line"
+    done >"$STDIN_FIFO"
+}
+
+# Ends the program's standard input: the holder was the last writer.
+close_stdin() {
+    stop_pid "$HOLDER_PID"
+    HOLDER_PID=""
+}
+
+program_running() { kill -0 "$PROGRAM_PID" 2>/dev/null; }
+
+# Waits for the program to end within $1 seconds; sets PROGRAM_STATUS.
+wait_program_exit() {
+    local deadline
+    deadline=$(deadline_in "$1")
+    while program_running; do
+        before_deadline "$deadline" || fail "the program did not end within $1 s"
+        sleep 0.05
+    done
+    PROGRAM_STATUS=0
+    wait "$PROGRAM_PID" || PROGRAM_STATUS=$?
+    PROGRAM_PID=""
+}
+
+# Prints the ids of the visible windows titled exactly WINDOW_TITLE (one a line).
+windows_with_title() {
+    xdotool search --onlyvisible --name "^${WINDOW_TITLE}\$" 2>/dev/null || true
+}
+
+# Waits up to $1 seconds for exactly one window with the title; sets WINDOW_ID.
+find_window() {
+    local deadline ids
+    deadline=$(deadline_in "$1")
+    while before_deadline "$deadline"; do
+        program_running || fail "the program ended before its window appeared"
+        ids=$(windows_with_title)
+        if [ -n "$ids" ]; then
+            [ "$(wc -l <<<"$ids")" -eq 1 ] || fail "more than one window titled '$WINDOW_TITLE': $ids"
+            WINDOW_ID=$ids
+            return 0
+        fi
+        sleep 0.05
+    done
+    fail "no window titled '$WINDOW_TITLE' within $1 s"
+}
+
+# Prints "WIDTHxHEIGHT" of window $1.
+window_size() {
+    local WIDTH HEIGHT
+    eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(WIDTH|HEIGHT)=[0-9]+$')"
+    echo "${WIDTH}x${HEIGHT}"
+}
+
+# The lines that the frame cycle prints, one per frame: a number in the stream's default
+# format (for example 0, 287.456, 1.5e+03, inf) and nothing else.
+readonly FRAME_LINE_RE='^(-?[0-9]+(\.[0-9]+)?(e[-+][0-9]+)?|inf|nan)$'
+
+frame_lines() { grep -cE "$FRAME_LINE_RE" "$ARTIFACTS/stdout.txt" || true; }
+
+# Waits up to $2 seconds until standard output holds at least $1 lines (the frame-rate
+# lines are not flushed, so they reach the file in chunks).
+wait_for_line_count() {
+    local count=$1 deadline
+    deadline=$(deadline_in "$2")
+    while [ "$(wc -l <"$ARTIFACTS/stdout.txt")" -lt "$count" ]; do
+        program_running || fail "the program ended while waiting for output line $count"
+        before_deadline "$deadline" || fail "fewer than $count output lines within $2 s"
+        sleep 0.05
+    done
+}
+
+# Waits up to $2 seconds for a line of standard output that matches the extended
+# regular expression $1 exactly.
+wait_for_line() {
+    local pattern=$1 deadline
+    deadline=$(deadline_in "$2")
+    until grep -qE "^(${pattern})\$" "$ARTIFACTS/stdout.txt"; do
+        program_running || fail "the program ended while waiting for a line '$pattern'"
+        before_deadline "$deadline" || fail "no line '$pattern' within $2 s"
+        sleep 0.05
+    done
+}
+
+# Waits up to $2 seconds until standard output has more than $1 bytes.
+wait_for_output_beyond() {
+    local size=$1 deadline
+    deadline=$(deadline_in "$2")
+    while [ "$(stat -c %s "$ARTIFACTS/stdout.txt")" -le "$size" ]; do
+        program_running || fail "the program ended while waiting for more output"
+        before_deadline "$deadline" || fail "no output after byte $size within $2 s"
+        sleep 0.05
+    done
+}
+
+# Waits up to $2 seconds until standard output holds more than $1 frame-rate lines.
+wait_for_frames_beyond() {
+    local count=$1 deadline
+    deadline=$(deadline_in "$2")
+    while [ "$(frame_lines)" -le "$count" ]; do
+        program_running || fail "the program ended while waiting for frames"
+        before_deadline "$deadline" || fail "no new frame-rate lines within $2 s (still $count)"
+        sleep 0.05
+    done
+}
+
+# The text that the program writes first, byte for byte.
+expected_banner() {
+    printf '%s\n' \
+        "Welcome to the Ye Olde Corvantry trundleball collision" \
+        "prototype.  At any time during the execution of this prototype," \
+        "press the space bar to stop execution and reset the program" \
+        "parameters." \
+        "" \
+        ""
+}
+
+# Fails unless standard output begins with the banner byte for byte.
+check_banner_first() {
+    local banner
+    banner=$(expected_banner | od -An -c)
+    local size
+    size=$(expected_banner | wc -c)
+    [ "$(head -c "$size" "$ARTIFACTS/stdout.txt" | od -An -c)" = "$banner" ] ||
+        fail "standard output does not begin with the banner; it begins with: $(head -c 400 "$ARTIFACTS/stdout.txt")"
+}
+
+# Moves window $1 to the top left corner (with no window manager it sits at -1, -1 and
+# a picture of it would be cut) and writes its picture to $2.
+screenshot() {
+    xdotool windowmove --sync "$1" 0 0
+    import -window "$1" "png:$2"
+}
+
+# The processor time, in clock ticks (user + system), that process $1 has used so far.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
