@@ -12,11 +12,17 @@ struct Matrix4;
 
 // Counts kept by the engine for the simulator's summary; they never change a result.
 struct PhysicsStats {
+    // Bounces resolved, over all steps.
     std::uint64_t bounces = 0;
+    // Times the ball was dropped anew, at rest or at the bounce bound.
     std::uint64_t respawns = 0;
+    // Those of the respawns that the bounce bound forced (the ball was stuck in contact).
     std::uint64_t bounceBoundHits = 0;
+    // Most bounces resolved within one call of step.
     std::uint64_t longestBounceChain = 0;
+    // Triangles run through the contact tests (degenerate ones are not).
     std::uint64_t trianglesTested = 0;
+    // Patches that the sweep skipped because the ball cannot reach their box.
     std::uint64_t patchesRejectedByBox = 0;
 };
 
@@ -24,7 +30,7 @@ struct PhysicsStats {
 // earliest contact, and the face, edge and vertex contact tests. Times of impact are
 // fractions t of the segment that the ball's centre covers in one step; 1 means none.
 class PhysicsEngine {
-public:
+  public:
     // Seeds the C library's random generator from the process's millisecond clock.
     PhysicsEngine();
 
@@ -34,8 +40,7 @@ public:
 
     // Earliest contact of the swept ball with a triangle of the patch; writes the contact
     // normal when the result is below 1 and leaves it unchanged otherwise.
-    float sweepPatch(Vector3 start, Vector3 end, float radius, const Patch& patch,
-                     Vector3& normal);
+    float sweepPatch(Vector3 start, Vector3 end, float radius, const Patch& patch, Vector3& normal);
 
     // The earliest root in [0, 1] of a t^2 + b t + c, or 1; 0 when already touching
     // (c <= 0) and moving inward (b < 0).
@@ -51,10 +56,17 @@ public:
     float getTolerance() const { return tolerance; }
 
     const PhysicsStats& getStats() const { return stats; }
+    void resetStats() { stats = PhysicsStats{}; }
 
-private:
-    Vector3 gravity{0.0f, -9.8f, 0.0f};
-    float restSpeed = 0.5f;
-    float tolerance = 1e-5f;
+  private:
+    // The face test's checks that the contact point (x, z) in frame 0 lies inside the
+    // triangle, each edge with the margin tolerance.
+    bool insideStandardTriangle(const Triangle& triangle, Vector3 contact) const;
+    // Drops the ball anew from a random whole-numbered point respawnHeight up, at rest.
+    void respawn(Ball& ball);
+
+    Vector3 gravity;
+    float restSpeed;
+    float tolerance;
     PhysicsStats stats;
 };
