@@ -1,5 +1,6 @@
 #pragma once
 
+#include <iosfwd>
 #include <memory>
 #include <vector>
 
@@ -15,19 +16,32 @@ class MatrixStack;
 // edge 2: V1 to V2), with the edge's far end in that frame.
 //
 // Copies share the vertices, the edge ends and the standard copy, and get a neighbour
-// list of their own.
+// list of their own. The edge ends and the standard copy live as long as the last copy.
 //
-// A degenerate triangle (coincident or collinear vertices, or a coordinate that is not
-// finite) has the normal (0, 0, 0), identity frames and zero edge ends; isDegenerate()
-// says so and the physics leaves it out of every contact test.
+// Degenerate triangles. A triangle is degenerate when
+// - a vertex coordinate is infinite or not-a-number, or
+// - the cross product (V1 - V0) x (V2 - V0) has a length that is 0 or not finite
+//   (coincident or collinear vertices, or coordinates so large or so close that the
+//   float products overflow or vanish), or its normalised value is not finite, or
+// - (full construction only) the frames come out with an element that is not finite, or
+//   an edge end or a standard-copy vertex is not finite, or an edge end's x is not > 0,
+//   or the standard copy's vertex 1 does not have z > 0. The contact tests divide by
+//   these, so a triangle that passes has frames they can use.
+// A degenerate triangle has the normal (0, 0, 0), identity frames, edge ends (0, 0, 0)
+// and (unless frameless) a standard copy whose vertices are all (0, 0, 0); nothing it
+// returns is ever not-a-number. isDegenerate() says so and the physics leaves it out of
+// every contact test.
 class Triangle {
-public:
+  public:
     // normal (0, 0, 0), no neighbours, no vertices, identity frames, no standard copy.
+    // Counts as degenerate, having no vertices; it is meant to be assigned a whole
+    // triangle before use.
     Triangle();
     // Builds the triangle on (v0, v1, v2). Unless frameless, computes the three frames,
     // the edge ends and the standard copy with our own matrix arithmetic.
     Triangle(Vector3* v0, Vector3* v1, Vector3* v2, bool frameless);
-    // The same, with the frames computed on the given matrix stack.
+    // The same, with the frames computed on the given matrix stack. The stack's current
+    // matrix is the same after the construction as before it.
     Triangle(Vector3* v0, Vector3* v1, Vector3* v2, bool frameless, MatrixStack& stack);
 
     Triangle(const Triangle& other) = default;
@@ -41,6 +55,7 @@ public:
     Vector3* getVertex(int index) const;
     Vector3 getNormal() const;
     const Matrix4* getFrame(int k) const;
+    // The far end (Lk, 0, 0) of edge k in frame k; (0, 0, 0) for a frameless triangle.
     Vector3 getEdgeEnd(int k) const;
     // This triangle in the coordinates of frame 0: vertex 0 at the origin, vertex 1 at
     // (x, 0, z) with z >= 0, vertex 2 at (L0, 0, 0). Null for a frameless triangle.
@@ -56,14 +71,22 @@ public:
     bool hasEdge(const Vector3& a, const Vector3& b) const;
     // The own normal plus the normals of the neighbours that have the vertex p (or both
     // a and b) and whose normal has a negative dot product with direction, normalised.
-    // When that sum has zero length the own normal is returned.
+    // When that sum has zero length (or its normalised value is not finite) the own
+    // normal is returned.
     Vector3 vertexNormal(Vector3 direction, Vector3 p) const;
     Vector3 edgeNormal(Vector3 direction, Vector3 a, Vector3 b) const;
 
-private:
+  private:
+    // The auxiliary triangle of one frame computation with the three vertex objects it
+    // is built on. The one of frame 0 stays as the standard copy.
     struct StandardCopy;
 
+    void computeFrames(MatrixStack& stack);
     void computeFrame(int k, MatrixStack& stack);
+    bool framesAreUsable() const;
+    void becomeDegenerate(bool frameless);
+    Vector3 smoothedNormal(const Vector3& direction, const Vector3& a, const Vector3& b,
+                           bool wholeEdge) const;
 
     Vector3* vertices[3] = {nullptr, nullptr, nullptr};
     std::shared_ptr<const Vector3> edgeEnds[3];
@@ -71,5 +94,9 @@ private:
     std::vector<Triangle*> neighbours;
     Matrix4 frames[3] = {Matrix4::identity(), Matrix4::identity(), Matrix4::identity()};
     std::shared_ptr<StandardCopy> standardCopy;
-    bool degenerate = false;
+    bool degenerate = true;
 };
+
+// Writes the three vertex values, "(x, y, z) (x, y, z) (x, y, z)", or "(none)" for a
+// vertex that is not set.
+std::ostream& operator<<(std::ostream& out, const Triangle& t);
