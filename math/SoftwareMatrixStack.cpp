@@ -34,6 +34,40 @@ Matrix4 SoftwareMatrixStack::current() const {
 Matrix4 SoftwareMatrixStack::rotation(float angleDegrees, float x, float y, float z) {
     Matrix4 r = Matrix4::identity();
 
+    // Sine and cosine of the angle: radians from pi / 180 in double, rounded to float, and
+    // the float sine and cosine of that (as Mesa computes them).
+    const float radians =
+        static_cast<float>(static_cast<double>(angleDegrees) * std::numbers::pi / 180.0);
+    const float s = std::sin(radians);
+    const float c = std::cos(radians);
+
+    // About a coordinate axis the formula below reduces exactly to c, +-s, 1 and 0; take
+    // those exact values rather than rounding (1 - c) + c, whatever the axis's length.
+    if (x == 0.0f && y == 0.0f && z != 0.0f) {
+        const float sz = z < 0.0f ? -s : s;
+        r[0] = c;
+        r[1] = sz;
+        r[4] = -sz;
+        r[5] = c;
+        return r;
+    }
+    if (x == 0.0f && y != 0.0f && z == 0.0f) {
+        const float sy = y < 0.0f ? -s : s;
+        r[0] = c;
+        r[2] = -sy;
+        r[8] = sy;
+        r[10] = c;
+        return r;
+    }
+    if (x != 0.0f && y == 0.0f && z == 0.0f) {
+        const float sx = x < 0.0f ? -s : s;
+        r[5] = c;
+        r[6] = sx;
+        r[9] = -sx;
+        r[10] = c;
+        return r;
+    }
+
     // Normalise the axis; a zero axis defines no rotation.
     const float magnitude = std::sqrt(x * x + y * y + z * z);
     if (magnitude == 0.0f) {
@@ -43,13 +77,8 @@ Matrix4 SoftwareMatrixStack::rotation(float angleDegrees, float x, float y, floa
     y = y / magnitude;
     z = z / magnitude;
 
-    // Sine and cosine of the angle in radians, computed in double and rounded to float.
-    const double radians = static_cast<double>(angleDegrees) * std::numbers::pi / 180.0;
-    const float s = static_cast<float>(std::sin(radians));
-    const float c = static_cast<float>(std::cos(radians));
-    const float oneMinusC = 1.0f - c;
-
     // The OpenGL rotation matrix, element m[4 * column + row].
+    const float oneMinusC = 1.0f - c;
     r[0] = x * x * oneMinusC + c;
     r[1] = y * x * oneMinusC + z * s;
     r[2] = x * z * oneMinusC - y * s;
