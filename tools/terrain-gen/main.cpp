@@ -1,0 +1,275 @@
+// terrain-gen: writes a terrain in the mesh-file format, the same bytes for the same
+// options on every run.
+//
+// The terrain is a height field over a grid of square quads, two triangles per quad.
+// Triangles are written tile by tile: a tile is 7 rows of 25 quads, 350 triangles, so
+// that each patch of 350 records that the loader makes is a compact rectangle and its
+// bounding box means something. The default, 4900 triangles, is a grid of 50 x 49 quads
+// tiled 2 x 7, from -22.5 to 22.5 in x and -22.05 to 22.05 in z.
+//
+// Every record is written P Q R with (P - Q) x (R - Q) pointing up (+y), and every grid
+// point is formatted once, so a corner shared by several triangles has the same digits in
+// every record that uses it.
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+// Quads per tile across (x) and rows per tile (z): one tile is one patch of 350 triangles.
+constexpr int tileQuadsAcross = 25;
+constexpr int tileRows = 7;
+
+struct Options {
+    std::string shape = "rolling";
+    long long triangles = 4900;
+    std::uint64_t seed = 1;
+    double amplitude = 1.0;
+    double halfWidth = 22.5;
+    std::string output;
+};
+
+// A deterministic pseudo-random number in [0, 1) for the grid point (i, j) and one of
+// several independent streams: the same point gives the same number whatever the order
+// in which points are visited (splitmix64 of the mixed key).
+double unitRandom(std::uint64_t seed, std::uint64_t stream, std::int64_t i, std::int64_t j) {
+    std::uint64_t z = seed * 0x9E3779B97F4A7C15ull + stream * 0xBF58476D1CE4E5B9ull +
+                      static_cast<std::uint64_t>(i) * 0x94D049BB133111EBull +
+                      static_cast<std::uint64_t>(j) * 0xD6E8FEB86659FD93ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z = z ^ (z >> 31);
+    return static_cast<double>(z >> 11) * (1.0 / 9007199254740992.0);
+}
+
+double smoothstep(double edge0, double edge1, double x) {
+    const double t = std::clamp((x - edge0) / (edge1 - edge0), 0.0, 1.0);
+    return t * t * (3.0 - 2.0 * t);
+}
+
+// What a height function sees of one grid point.
+struct GridPoint {
+    double x;
+    double z;
+    int i;  // column of grid points, from 0
+    int j;  // row of grid points, from 0
+};
+
+// The settings every shape may read.
+struct ShapeContext {
+    const Options& options;
+    double phase[4];  // phases of the rolling hills, from the seed
+};
+
+using HeightFunction = std::function<double(const GridPoint&, const ShapeContext&)>;
+
+// Gently rolling hills, at most 0.5 high times the amplitude, slopes below about 0.3.
+double rollingHills(const GridPoint& p, const ShapeContext& c) {
+    const double* f = c.phase;
+    const double hills = 0.5 * std::sin(0.31 * p.x + f[0]) * std::sin(0.27 * p.z + f[1]) +
+                         0.3 * std::sin(0.53 * p.x + 0.41 * p.z + f[2]) +
+                         0.2 * std::cos(0.71 * p.x - 0.63 * p.z + f[3]);
+    return 0.5 * c.options.amplitude * hills;
+}
+
+// A shallow bowl under the hills and a steep rim along the border, so that a ball that
+// rolls or bounces outwards is sent back in. The rim starts outside the square [-21, 21].
+double bowlAndRim(const GridPoint& p, const ShapeContext& c) {
+    const double w = c.options.halfWidth;
+    const double bowl = (p.x * p.x + p.z * p.z) / (w * w);
+    const double border = std::max(std::fabs(p.x), std::fabs(p.z));
+    const double rim = 2.5 * smoothstep(w - 1.8, w - 0.45, border);
+    return bowl + rim;
+}
+
+// The shapes, by name. Each is a height over the grid point; add one here to offer it.
+const std::map<std::string, std::pair<std::string, HeightFunction>>& shapes() {
+    static const std::map<std::string, std::pair<std::string, HeightFunction>> table = {
+        {"rolling",
+         {"gently rolling hills in a shallow bowl inside a raised rim (the default)",
+          [](const GridPoint& p, const ShapeContext& c) {
+              return rollingHills(p, c) + bowlAndRim(p, c);
+          }}},
+        {"flat",
+         {"a flat square at height 0", [](const GridPoint&, const ShapeContext&) { return 0.0; }}},
+        {"tilted",
+         {"a plane rising along x and z (0.15 and 0.1 times the amplitude)",
+          [](const GridPoint& p, const ShapeContext& c) {
+              return c.options.amplitude * (0.15 * p.x + 0.1 * p.z);
+          }}},
+        {"valley",
+         {"a V-shaped valley along the z axis, sides of slope 0.4 times the amplitude",
+          [](const GridPoint& p, const ShapeContext& c) {
+              return c.options.amplitude * 0.4 * std::fabs(p.x);
+          }}},
+        {"spikes",
+         {"rolling hills with steep spikes up to 3 times the amplitude at one point in 12",
+          [](const GridPoint& p, const ShapeContext& c) {
+              const bool spike = unitRandom(c.options.seed, 1, p.i, p.j) < 1.0 / 12.0;
+              const double height =
+                  spike ? 3.0 * c.options.amplitude * unitRandom(c.options.seed, 2, p.i, p.j) : 0.0;
+              return rollingHills(p, c) + bowlAndRim(p, c) + height;
+          }}},
+    };
+    return table;
+}
+
+// One record per line: nine numbers, the points P, Q, R.
+void writeRecord(std::ostream& out, const std::string& p, const std::string& q,
+                 const std::string& r) {
+    out << p << ' ' << q << ' ' << r << '\n';
+}
+
+std::string formatPoint(double x, double y, double z) {
+    char text[128];
+    auto fixed = [](double v) {
+        // Rounded to six decimals; a value that rounds to zero is written without a sign.
+        char digits[48];
+        std::snprintf(digits, sizeof digits, "%.6f", v);
+        std::string s(digits);
+        if (s == "-0.000000") {
+            s = "0.000000";
+        }
+        return s;
+    };
+    std::snprintf(text, sizeof text, "%s %s %s", fixed(x).c_str(), fixed(y).c_str(),
+                  fixed(z).c_str());
+    return text;
+}
+
+// One triangle that covers the square [-w, w] in x and z: its hypotenuse runs outside
+// the square's far corner.
+void writeSingleTriangle(std::ostream& out, const Options& options) {
+    const double w = options.halfWidth;
+    const std::string q = formatPoint(-w, 0.0, -w);
+    const std::string p = formatPoint(-w, 0.0, 3.5 * w);
+    const std::string r = formatPoint(3.5 * w, 0.0, -w);
+    writeRecord(out, p, q, r);
+}
+
+// The grid for the requested count: square quads, tiles of 25 x 7 quads, as many tile
+// columns as make the grid about square; the rows are as many as the count needs, and
+// the last ones may be incomplete when the count does not fill them.
+void writeGrid(std::ostream& out, const Options& options, const HeightFunction& height) {
+    const long long quads = (options.triangles + 1) / 2;
+    const int tileColumns = std::max(
+        1, static_cast<int>(std::lround(std::sqrt(static_cast<double>(quads)) / tileQuadsAcross)));
+    const int columns = tileColumns * tileQuadsAcross;
+    const int rows = static_cast<int>((quads + columns - 1) / columns);
+    const double cell = 2.0 * options.halfWidth / columns;
+    const double zStart = -0.5 * cell * rows;
+
+    ShapeContext context{options, {}};
+    for (int k = 0; k < 4; ++k) {
+        context.phase[k] = 2.0 * pi * unitRandom(options.seed, 0, k, 0);
+    }
+
+    // Format every grid point once.
+    std::vector<std::string> points(static_cast<std::size_t>(columns + 1) * (rows + 1));
+    auto at = [&](int i, int j) -> const std::string& {
+        return points[static_cast<std::size_t>(j) * (columns + 1) + i];
+    };
+    for (int j = 0; j <= rows; ++j) {
+        for (int i = 0; i <= columns; ++i) {
+            const GridPoint p{-options.halfWidth + cell * i, zStart + cell * j, i, j};
+            points[static_cast<std::size_t>(j) * (columns + 1) + i] =
+                formatPoint(p.x, height(p, context), p.z);
+        }
+    }
+
+    // Quad (i, j) has corners a = (i, j), b = (i + 1, j), c = (i + 1, j + 1), d = (i, j + 1),
+    // x growing with i and z with j. Since z x x = +y, the record d a b ((d - a) along +z,
+    // (b - a) along +x) faces up, and so does b c d.
+    long long written = 0;
+    for (int bandStart = 0; bandStart < rows; bandStart += tileRows) {
+        const int bandEnd = std::min(rows, bandStart + tileRows);
+        for (int tile = 0; tile < tileColumns; ++tile) {
+            for (int j = bandStart; j < bandEnd; ++j) {
+                for (int i = tile * tileQuadsAcross; i < (tile + 1) * tileQuadsAcross; ++i) {
+                    if (written < options.triangles) {
+                        writeRecord(out, at(i, j + 1), at(i, j), at(i + 1, j));
+                        ++written;
+                    }
+                    if (written < options.triangles) {
+                        writeRecord(out, at(i + 1, j), at(i + 1, j + 1), at(i, j + 1));
+                        ++written;
+                    }
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    CLI::App app{
+        "Writes a deterministic terrain in the mesh-file format (nine numbers per "
+        "triangle, one triangle per line)."};
+    std::string shapeHelp = "terrain shape:";
+    for (const auto& [name, entry] : shapes()) {
+        shapeHelp += "\n  " + name + ": " + entry.first;
+    }
+    shapeHelp += "\n  single: one large flat triangle over the whole square (1 triangle)";
+    std::vector<std::string> shapeNames{"single"};
+    for (const auto& [name, entry] : shapes()) {
+        shapeNames.push_back(name);
+    }
+    app.add_option("--shape", options.shape, shapeHelp)
+        ->check(CLI::IsMember(shapeNames))
+        ->capture_default_str();
+    auto* count = app.add_option("--triangles", options.triangles,
+                                 "number of triangles (any count from 1; 350 per patch)")
+                      ->check(CLI::Range(1LL, 100000000LL))
+                      ->capture_default_str();
+    app.add_option("--seed", options.seed, "seed of the hill phases and the spikes")
+        ->capture_default_str();
+    app.add_option("--amplitude", options.amplitude, "scale of the heights")
+        ->check(CLI::Range(-100.0, 100.0))
+        ->capture_default_str();
+    app.add_option("--half-width", options.halfWidth,
+                   "the grid runs from -W to W in x (and about as far in z)")
+        ->check(CLI::Range(0.001, 10000.0))
+        ->capture_default_str();
+    app.add_option("-o,--output", options.output, "file to write (default: standard output)");
+    CLI11_PARSE(app, argc, argv);
+
+    if (options.shape == "single" && count->count() > 0 && options.triangles != 1) {
+        std::cerr << "terrain-gen: the shape single has exactly one triangle\n";
+        return 2;
+    }
+
+    std::ofstream file;
+    if (!options.output.empty()) {
+        file.open(options.output, std::ios::binary);
+        if (!file) {
+            std::cerr << "terrain-gen: cannot write " << options.output << '\n';
+            return 1;
+        }
+    }
+    std::ostream& out = options.output.empty() ? std::cout : file;
+
+    if (options.shape == "single") {
+        writeSingleTriangle(out, options);
+    } else {
+        writeGrid(out, options, shapes().at(options.shape).second);
+    }
+    out.flush();
+    if (!out) {
+        std::cerr << "terrain-gen: writing failed\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,225 @@
+#include "world/MeshFile.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <istream>
+#include <limits>
+#include <sstream>
+#include <streambuf>
+#include <system_error>
+
+namespace {
+
+constexpr std::size_t numbersPerRecord = 9;
+constexpr std::size_t terrainFileRecords = 4900;
+
+std::string describe(const std::string& fileName, std::size_t record, std::size_t line,
+                     const std::string& reason) {
+    std::ostringstream text;
+    text << fileName;
+    if (record > 0) {
+        text << ": record " << record;
+    }
+    if (line > 0) {
+        text << (record > 0 ? ", line " : ": line ") << line;
+    }
+    text << ": " << reason;
+    return text.str();
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The white space that stream extraction skips in the C locale.
+bool isSpace(int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// True when word is [+-] (digits [. digits] | . digits) [(e|E) [+-] digits].
+bool isDecimalNotation(std::string_view word) {
+    std::size_t i = 0;
+    const std::size_t n = word.size();
+    auto digits = [&] {
+        const std::size_t from = i;
+        while (i < n && isDigit(word[i])) {
+            ++i;
+        }
+        return i - from;
+    };
+    if (i < n && (word[i] == '+' || word[i] == '-')) {
+        ++i;
+    }
+    std::size_t mantissaDigits = digits();
+    if (i < n && word[i] == '.') {
+        ++i;
+        mantissaDigits += digits();
+    }
+    if (mantissaDigits == 0) {
+        return false;
+    }
+    if (i < n && (word[i] == 'e' || word[i] == 'E')) {
+        ++i;
+        if (i < n && (word[i] == '+' || word[i] == '-')) {
+            ++i;
+        }
+        if (digits() == 0) {
+            return false;
+        }
+    }
+    return i == n;
+}
+
+// Reads white-space separated words from a stream buffer and counts the lines, so that a
+// fault can be reported with the line it is on.
+class WordReader {
+  public:
+    explicit WordReader(std::streambuf* buffer) : buffer(buffer) {}
+
+    // The next word, or false at the end of the input. wordLine is the line it starts on.
+    bool next(std::string& word) {
+        word.clear();
+        if (buffer == nullptr) {
+            return false;
+        }
+        int c = buffer->sgetc();
+        while (c != std::char_traits<char>::eof() && isSpace(c)) {
+            if (c == '\n') {
+                ++line;
+            }
+            c = buffer->snextc();
+        }
+        if (c == std::char_traits<char>::eof()) {
+            return false;
+        }
+        wordLine = line;
+        while (c != std::char_traits<char>::eof() && !isSpace(c)) {
+            word.push_back(static_cast<char>(c));
+            c = buffer->snextc();
+        }
+        return true;
+    }
+
+    std::size_t lastWordLine() const { return wordLine; }
+
+  private:
+    std::streambuf* buffer;
+    std::size_t line = 1;
+    std::size_t wordLine = 1;
+};
+
+// A word as it appears in a message: quoted, and cut short when it is long.
+std::string quotedWord(const std::string& word) {
+    constexpr std::size_t longestShown = 40;
+    if (word.size() <= longestShown) {
+        return "\"" + word + "\"";
+    }
+    return "\"" + word.substr(0, longestShown) + "...\"";
+}
+
+std::string recordsNeeded(RecordCount count) {
+    if (count == RecordCount::terrainFile) {
+        return std::to_string(terrainFileRecords) + " records of nine numbers are needed";
+    }
+    return "at least one record of nine numbers is needed";
+}
+
+}  // namespace
+
+MeshFileError::MeshFileError(std::string fileName, std::size_t record, std::size_t line,
+                             std::string reason)
+    : std::runtime_error(describe(fileName, record, line, reason)),
+      file(std::move(fileName)),
+      recordNumber(record),
+      lineNumber(line),
+      why(std::move(reason)) {}
+
+FloatWord parseFloatWord(std::string_view word, float& value) {
+    if (!isDecimalNotation(word)) {
+        return FloatWord::notANumber;
+    }
+    // from_chars takes no leading plus sign.
+    std::string_view digits = word[0] == '+' ? word.substr(1) : word;
+    float parsed = 0.0f;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), parsed);
+    if (error == std::errc() && end == digits.data() + digits.size()) {
+        value = parsed;
+        return FloatWord::ok;
+    }
+    // Out of range either way: too large is refused, too small reads as strtof rounds it
+    // (zero or a subnormal), as stream extraction of a float does.
+    const std::string copy(digits);
+    errno = 0;
+    const float rounded = std::strtof(copy.c_str(), nullptr);
+    if (!std::isfinite(rounded)) {
+        return FloatWord::outOfRange;
+    }
+    value = rounded;
+    return FloatWord::ok;
+}
+
+std::vector<MeshRecord> readMeshRecords(std::istream& in, const std::string& fileName,
+                                        RecordCount count) {
+    WordReader reader(in.rdbuf());
+    std::vector<MeshRecord> records;
+    if (count == RecordCount::terrainFile) {
+        records.reserve(terrainFileRecords);
+    }
+    std::string word;
+    float numbers[numbersPerRecord];
+    while (count != RecordCount::terrainFile || records.size() < terrainFileRecords) {
+        const std::size_t recordNumber = records.size() + 1;
+        for (std::size_t k = 0; k < numbersPerRecord; ++k) {
+            if (!reader.next(word)) {
+                const bool atBoundary = k == 0;
+                if (atBoundary && count == RecordCount::atLeastOne && !records.empty()) {
+                    return records;
+                }
+                std::string reason;
+                if (atBoundary && records.empty()) {
+                    reason = "the file holds no numbers; " + recordsNeeded(count);
+                } else if (atBoundary) {
+                    reason = "the file ends after " + std::to_string(records.size()) +
+                             " complete records; " + recordsNeeded(count);
+                } else {
+                    reason = "the file ends inside this record, after " + std::to_string(k) +
+                             " of its nine numbers";
+                }
+                throw MeshFileError(fileName, recordNumber, reader.lastWordLine(), reason);
+            }
+            switch (parseFloatWord(word, numbers[k])) {
+                case FloatWord::ok:
+                    break;
+                case FloatWord::notANumber:
+                    throw MeshFileError(fileName, recordNumber, reader.lastWordLine(),
+                                        quotedWord(word) + " is not a decimal number");
+                case FloatWord::outOfRange:
+                    throw MeshFileError(fileName, recordNumber, reader.lastWordLine(),
+                                        quotedWord(word) + " is too large for a float");
+            }
+        }
+        records.push_back({Vector3(numbers[0], numbers[1], numbers[2]),
+                           Vector3(numbers[3], numbers[4], numbers[5]),
+                           Vector3(numbers[6], numbers[7], numbers[8])});
+    }
+    return records;
+}
+
+std::vector<MeshRecord> readMeshFile(const std::string& path, RecordCount count) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        throw MeshFileError(path, 0, 0, std::string("cannot read: ") + std::strerror(EISDIR));
+    }
+    errno = 0;
+    std::ifstream file(path);
+    if (!file.is_open()) {
+        const int reason = errno != 0 ? errno : ENOENT;
+        throw MeshFileError(path, 0, 0, std::string("cannot open: ") + std::strerror(reason));
+    }
+    return readMeshRecords(file, path, count);
+}
