@@ -1,0 +1,225 @@
+// The simulator's text: the sweep line reader, the number format that reads back exactly,
+// and the command line (modes, defaults, help, usage errors).
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "NumberText.h"
+#include "SimOptions.h"
+#include "SweepLine.h"
+
+namespace {
+
+bool sameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Sweep lines
+
+struct LineCase {
+    const char* name;
+    const char* line;
+    bool readable;
+};
+
+std::ostream& operator<<(std::ostream& out, const LineCase& c) {
+    return out << c.name;
+}
+
+class SweepLineReading : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(SweepLineReading, ReadsExactlySevenFiniteNumbers) {
+    const LineCase& c = GetParam();
+    EXPECT_EQ(parseSweepLine(c.line).has_value(), c.readable) << c.line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SweepLineReading,
+    ::testing::Values(LineCase{"plain", "0 1 0 0 -1 0 0.1", true},
+                      LineCase{"tabs and blanks", "\t0  1 0\t0 -1 0   0.1  ", true},
+                      LineCase{"carriage return", "0 1 0 0 -1 0 0.1\r", true},
+                      LineCase{"signs and exponents", "+1 -2e-1 3E2 .5 5. -0 1e-3", true},
+                      LineCase{"six numbers", "0 1 0 0 -1 0", false},
+                      LineCase{"eight numbers", "0 1 0 0 -1 0 0.1 4", false},
+                      LineCase{"empty", "", false}, LineCase{"blank", "   ", false},
+                      LineCase{"trailing garbage", "0 1 0 0 -1 0 0.1x", false},
+                      LineCase{"comma", "0,1 0 0 -1 0 0.1", false},
+                      LineCase{"not a number", "0 1 0 0 -1 0 nan", false},
+                      LineCase{"infinite", "inf 1 0 0 -1 0 0.1", false},
+                      LineCase{"beyond float", "0 1 0 0 -1 0 1e39", false}),
+    [](const ::testing::TestParamInfo<LineCase>& info) {
+        std::string name = info.param.name;
+        for (char& ch : name) {
+            if (!std::isalnum(static_cast<unsigned char>(ch))) {
+                ch = '_';
+            }
+        }
+        return name;
+    });
+
+TEST(SweepLine, KeepsTheOrderStartEndRadius) {
+    const std::optional<SweepLine> line = parseSweepLine("1 2 3 4 5 6 0.25");
+    ASSERT_TRUE(line.has_value());
+    EXPECT_EQ(line->start[0], 1.0f);
+    EXPECT_EQ(line->start[2], 3.0f);
+    EXPECT_EQ(line->end[0], 4.0f);
+    EXPECT_EQ(line->end[2], 6.0f);
+    EXPECT_EQ(line->radius, 0.25f);
+}
+
+// ---------------------------------------------------------------------------------------
+// Numbers
+
+TEST(NumberText, EveryPrintedFloatReadsBackAsTheSameBits) {
+    const float values[] = {0.0f,
+                            -0.0f,
+                            0.1f,
+                            1.0f / 3.0f,
+                            -9.8f,
+                            10.098f,
+                            std::nextafter(1.0f, 2.0f),
+                            std::numeric_limits<float>::max(),
+                            std::numeric_limits<float>::min(),
+                            std::numeric_limits<float>::denorm_min(),
+                            123456789.0f};
+    for (float v : values) {
+        const std::string text = formatFloat(v);
+        const std::optional<float> back = parseFloat(text);
+        ASSERT_TRUE(back.has_value()) << text;
+        EXPECT_TRUE(sameBits(*back, v)) << text;
+    }
+}
+
+TEST(NumberText, UsesTheShortestForm) {
+    EXPECT_EQ(formatFloat(0.1f), "0.1");
+    EXPECT_EQ(formatFloat(10.0f), "10");
+    EXPECT_EQ(formatFloat(-0.0f), "-0");
+    EXPECT_EQ(formatFloat(-4.8f), "-4.8");
+}
+
+TEST(NumberText, RefusesPartialAndPaddedWords) {
+    EXPECT_FALSE(parseFloat("").has_value());
+    EXPECT_FALSE(parseFloat(" 1").has_value());
+    EXPECT_FALSE(parseFloat("1 ").has_value());
+    EXPECT_FALSE(parseDouble("0.5s").has_value());
+    EXPECT_EQ(*parseDouble("0.2"), 0.2);
+}
+
+// ---------------------------------------------------------------------------------------
+// Command line
+
+struct Parsed {
+    SimCommandLine result;
+    std::string out;
+    std::string err;
+};
+
+Parsed parse(std::vector<const char*> words) {
+    words.insert(words.begin(), "trundleball-sim");
+    std::ostringstream out;
+    std::ostringstream err;
+    Parsed parsed;
+    parsed.result = parseSimCommandLine(static_cast<int>(words.size()), words.data(), out, err);
+    parsed.out = out.str();
+    parsed.err = err.str();
+    return parsed;
+}
+
+TEST(SimCommandLine, RunHasTheDefaults) {
+    const Parsed p = parse({"run"});
+    ASSERT_TRUE(p.result.options.has_value()) << p.err;
+    const SimOptions& o = *p.result.options;
+    EXPECT_EQ(o.mode, SimOptions::Mode::run);
+    EXPECT_EQ(o.meshPath, "testfile.txt");
+    EXPECT_FALSE(o.ball.has_value());
+    EXPECT_EQ(o.dt, 1.0 / 60.0);
+    EXPECT_EQ(o.steps, 600);
+    EXPECT_FALSE(o.seed.has_value());
+    EXPECT_FALSE(o.bruteForce);
+    EXPECT_FALSE(o.stats);
+}
+
+TEST(SimCommandLine, RunReadsEveryOption) {
+    const Parsed p =
+        parse({"run", "--mesh", "m.txt", "--ball", "1", "-2", "3.5", "0", "-1e1", "0", "--dt",
+               "0.2", "--steps", "0", "--seed", "42", "--brute-force", "--stats"});
+    ASSERT_TRUE(p.result.options.has_value()) << p.err;
+    const SimOptions& o = *p.result.options;
+    EXPECT_EQ(o.meshPath, "m.txt");
+    ASSERT_TRUE(o.ball.has_value());
+    EXPECT_EQ((*o.ball)[1], -2.0f);
+    EXPECT_EQ((*o.ball)[2], 3.5f);
+    EXPECT_EQ((*o.ball)[4], -10.0f);
+    EXPECT_EQ(o.dt, 0.2);
+    EXPECT_EQ(o.steps, 0);
+    EXPECT_EQ(o.seed, 42u);
+    EXPECT_TRUE(o.bruteForce);
+    EXPECT_TRUE(o.stats);
+}
+
+TEST(SimCommandLine, SweepTakesMeshBruteForceAndStats) {
+    const Parsed p = parse({"sweep", "--mesh", "m.txt", "--brute-force", "--stats"});
+    ASSERT_TRUE(p.result.options.has_value()) << p.err;
+    EXPECT_EQ(p.result.options->mode, SimOptions::Mode::sweep);
+    EXPECT_EQ(p.result.options->meshPath, "m.txt");
+    EXPECT_TRUE(p.result.options->bruteForce);
+}
+
+TEST(SimCommandLine, HelpGoesToStandardOutputWithStatusZero) {
+    for (const auto& words :
+         {std::vector<const char*>{"--help"}, std::vector<const char*>{"run", "--help"},
+          std::vector<const char*>{"sweep", "-h"}}) {
+        const Parsed p = parse(words);
+        EXPECT_FALSE(p.result.options.has_value());
+        EXPECT_EQ(p.result.exitStatus, 0);
+        EXPECT_NE(p.out.find("usage: trundleball-sim run"), std::string::npos);
+        EXPECT_TRUE(p.err.empty());
+    }
+}
+
+struct UsageCase {
+    const char* name;
+    std::vector<const char*> words;
+};
+
+std::ostream& operator<<(std::ostream& out, const UsageCase& c) {
+    return out << c.name;
+}
+
+class SimUsageError : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(SimUsageError, PrintsTheUsageOnStandardErrorWithStatusTwo) {
+    const Parsed p = parse(GetParam().words);
+    EXPECT_FALSE(p.result.options.has_value());
+    EXPECT_EQ(p.result.exitStatus, 2);
+    EXPECT_TRUE(p.out.empty());
+    EXPECT_EQ(p.err.rfind("trundleball-sim: ", 0), 0u) << p.err;
+    EXPECT_NE(p.err.find("usage: trundleball-sim run"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, SimUsageError,
+    ::testing::Values(UsageCase{"no_mode", {}}, UsageCase{"unknown_mode", {"walk"}},
+                      UsageCase{"unknown_option", {"run", "--speed", "3"}},
+                      UsageCase{"missing_value", {"run", "--steps"}},
+                      UsageCase{"negative_steps", {"run", "--steps", "-1"}},
+                      UsageCase{"fractional_steps", {"run", "--steps", "2.5"}},
+                      UsageCase{"text_dt", {"run", "--dt", "fast"}},
+                      UsageCase{"infinite_dt", {"run", "--dt", "inf"}},
+                      UsageCase{"five_ball_numbers", {"run", "--ball", "1", "2", "3", "4", "5"}},
+                      UsageCase{"ball_not_a_number",
+                                {"run", "--ball", "1", "2", "3", "4", "5", "x"}},
+                      UsageCase{"negative_seed", {"run", "--seed", "-3"}},
+                      UsageCase{"run_option_in_sweep", {"sweep", "--steps", "3"}},
+                      UsageCase{"stray_word", {"run", "extra"}}),
+    [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,133 @@
+#include "SimOptions.h"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <ostream>
+#include <string_view>
+#include <vector>
+
+#include "NumberText.h"
+
+namespace {
+
+constexpr const char* usageText =
+    "usage: trundleball-sim run   [--mesh FILE] [--ball PX PY PZ VX VY VZ] [--dt SECONDS]\n"
+    "                             [--steps N] [--seed N] [--brute-force] [--stats]\n"
+    "       trundleball-sim sweep [--mesh FILE] [--brute-force] [--stats]\n"
+    "\n"
+    "run    steps the ball on the terrain and prints step,px,py,pz,vx,vy,vz after each step\n"
+    "sweep  reads lines \"sx sy sz ex ey ez r\" from standard input and prints, per line,\n"
+    "       t,nx,ny,nz: the earliest contact over all patches and its normal\n"
+    "\n"
+    "  --mesh FILE       terrain in the mesh-file format (default ./testfile.txt)\n"
+    "  --ball PX PY PZ VX VY VZ\n"
+    "                    the ball's start position and velocity (default 10 10 2 0 5 0)\n"
+    "  --dt SECONDS      time handed to each step (default 1/60)\n"
+    "  --steps N         number of steps (default 600)\n"
+    "  --seed N          seeds the random generator of the respawns\n"
+    "  --brute-force     tests every triangle, without the collision grid\n"
+    "  --stats           writes a summary of the run on standard error\n"
+    "  --help            prints this text\n";
+
+// A usage error found after CLI11 has read the words: reported like CLI11's own.
+CLI::ValidationError badValue(const std::string& option, const std::string& text,
+                              const char* expected) {
+    return CLI::ValidationError(option + ": '" + text + "' is not " + expected);
+}
+
+float finiteFloat(const std::string& option, const std::string& text) {
+    const std::optional<float> value = parseFloat(text);
+    if (!value || !std::isfinite(*value)) {
+        throw badValue(option, text, "a finite number");
+    }
+    return *value;
+}
+
+template <typename Integer>
+Integer wholeNumber(const std::string& option, const std::string& text, Integer lowest) {
+    Integer value{};
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    const auto result = std::from_chars(first, last, value);
+    if (result.ec != std::errc() || result.ptr != last || value < lowest) {
+        throw badValue(option, text, "a whole number in range");
+    }
+    return value;
+}
+
+}  // namespace
+
+const char* simUsage() {
+    return usageText;
+}
+
+SimCommandLine parseSimCommandLine(int argc, const char* const* argv, std::ostream& out,
+                                   std::ostream& err) {
+    CLI::App app{"Headless simulator of the trundleball physics", "trundleball-sim"};
+    app.require_subcommand(1);
+    CLI::App* run = app.add_subcommand("run", "step the ball and print its state per step");
+    CLI::App* sweep = app.add_subcommand("sweep", "earliest contact for lines of standard input");
+
+    std::string meshPath = SimOptions().meshPath;
+    std::vector<std::string> ballTexts;
+    std::string dtText;
+    std::string stepsText;
+    std::string seedText;
+    bool bruteForce = false;
+    bool stats = false;
+    for (CLI::App* mode : {run, sweep}) {
+        mode->add_option("--mesh", meshPath, "terrain file")->type_name("FILE");
+        mode->add_flag("--brute-force", bruteForce, "test every triangle");
+        mode->add_flag("--stats", stats, "summary on standard error");
+    }
+    CLI::Option* ballOption =
+        run->add_option("--ball", ballTexts, "start position and velocity")->expected(6);
+    CLI::Option* dtOption = run->add_option("--dt", dtText, "seconds per step");
+    CLI::Option* stepsOption = run->add_option("--steps", stepsText, "number of steps");
+    CLI::Option* seedOption = run->add_option("--seed", seedText, "seed of the random generator");
+
+    SimCommandLine result;
+    try {
+        app.parse(argc, argv);
+
+        SimOptions options;
+        options.mode = sweep->parsed() ? SimOptions::Mode::sweep : SimOptions::Mode::run;
+        options.meshPath = meshPath;
+        options.bruteForce = bruteForce;
+        options.stats = stats;
+        if (ballOption->count() > 0) {
+            std::array<float, 6> ball{};
+            for (std::size_t i = 0; i < ball.size(); ++i) {
+                ball[i] = finiteFloat("--ball", ballTexts[i]);
+            }
+            options.ball = ball;
+        }
+        if (dtOption->count() > 0) {
+            const std::optional<double> dt = parseDouble(dtText);
+            if (!dt || !std::isfinite(*dt)) {
+                throw badValue("--dt", dtText, "a finite number of seconds");
+            }
+            options.dt = *dt;
+        }
+        if (stepsOption->count() > 0) {
+            options.steps = wholeNumber<std::int64_t>("--steps", stepsText, 0);
+        }
+        if (seedOption->count() > 0) {
+            options.seed = wholeNumber<unsigned>("--seed", seedText, 0);
+        }
+        result.options = options;
+    } catch (const CLI::CallForHelp&) {
+        out << usageText << std::flush;
+        result.exitStatus = 0;
+    } catch (const CLI::CallForAllHelp&) {
+        out << usageText << std::flush;
+        result.exitStatus = 0;
+    } catch (const CLI::Error& e) {
+        err << "trundleball-sim: " << e.what() << "\n" << usageText << std::flush;
+        result.exitStatus = 2;
+    }
+    return result;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+// What the simulator was asked to do, from its command line:
+//
+//   trundleball-sim run   [--mesh FILE] [--ball PX PY PZ VX VY VZ] [--dt SECONDS]
+//                         [--steps N] [--seed N] [--brute-force] [--stats]
+//   trundleball-sim sweep [--mesh FILE] [--brute-force] [--stats]
+struct SimOptions {
+    enum class Mode { run, sweep };
+
+    Mode mode = Mode::run;
+    std::string meshPath = "testfile.txt";
+    // The ball's start: position then velocity; the ball's own defaults when absent.
+    std::optional<std::array<float, 6>> ball;
+    double dt = 1.0 / 60.0;
+    std::int64_t steps = 600;
+    std::optional<unsigned> seed;
+    bool bruteForce = false;
+    bool stats = false;
+};
+
+// The outcome of reading the command line: options to run with, or an exit status after
+// the parser has written help (standard output, status 0) or a usage error (standard
+// error, status 2).
+struct SimCommandLine {
+    std::optional<SimOptions> options;
+    int exitStatus = 0;
+};
+
+SimCommandLine parseSimCommandLine(int argc, const char* const* argv, std::ostream& out,
+                                   std::ostream& err);
+
+// The usage text that --help prints and that follows every usage error.
+const char* simUsage();
