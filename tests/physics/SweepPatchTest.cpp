@@ -1,0 +1,228 @@
+// The collision search of one patch: box rejection, the order of the tests, ties, the
+// blending of faces touched at one moment and the choice of the contact normal.
+//
+// Most cases drop the ball straight down from (0.25, 1, 0.25) to (0.25, -1, 0.25) with
+// radius 0.25: all of these are exact in float, so a horizontal face at height 0 and a
+// vertex at (0.25, 0, 0.25) are both touched at exactly t = 0.375.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "geometry/Triangle.h"
+#include "math/Vector3.h"
+#include "physics/PhysicsEngine.h"
+#include "support/TriangleSet.h"
+#include "world/Patch.h"
+
+namespace {
+
+constexpr float radius = 0.25f;
+const Vector3 dropStart(0.25f, 1.0f, 0.25f);
+const Vector3 dropEnd(0.25f, -1.0f, 0.25f);
+// A normal that no test would write, to see whether the sweep wrote one.
+const Vector3 untouched(1.0f, 2.0f, 3.0f);
+
+Vector3 unit(Vector3 v) {
+    v.normalize();
+    return v;
+}
+
+void expectNear(const Vector3& actual, const Vector3& expected, float tolerance = 1e-6f) {
+    EXPECT_NEAR(actual.x, expected.x, tolerance) << actual;
+    EXPECT_NEAR(actual.y, expected.y, tolerance) << actual;
+    EXPECT_NEAR(actual.z, expected.z, tolerance) << actual;
+}
+
+// A large triangle in the plane with unit normal (nx, sqrt(1 - nx^2), 0) whose face the
+// drop touches at time t; its vertices and edges lie far from the drop.
+Triangle& planeTouchedAt(TriangleSet& set, float t, float nx) {
+    const float ny = std::sqrt(1.0f - nx * nx);
+    const float centreY = dropStart.y + t * (dropEnd.y - dropStart.y);
+    const float y0 = centreY - radius / ny;
+    const auto height = [&](float x) { return y0 - nx / ny * (x - dropStart.x); };
+    return set.add({-2.0f, height(-2.0f), -2.0f}, {-2.0f, height(-2.0f), 4.0f},
+                   {4.0f, height(4.0f), -2.0f});
+}
+
+// A triangle hanging from the vertex (0.25, 0, 0.25), straight below the drop, with the
+// normal (1, 1, 1) / sqrt(3): only that vertex is touched, at exactly 0.375.
+Triangle& hangingFromVertex(TriangleSet& set) {
+    return set.add({0.25f, 0.0f, 0.25f}, {0.25f, -2.0f, 2.25f}, {2.25f, -2.0f, 0.25f});
+}
+
+Patch patchOf(std::initializer_list<Triangle*> triangles) {
+    Patch patch(0);
+    for (Triangle* t : triangles) {
+        patch.addTriangle(t);
+    }
+    return patch;
+}
+
+TEST(SweepPatch, FaceContactGivesTheFaceNormal) {
+    TriangleSet set;
+    Patch patch = patchOf({&planeTouchedAt(set, 0.375f, 0.0f)});
+    PhysicsEngine engine;
+    Vector3 normal = untouched;
+    EXPECT_EQ(engine.sweepPatch(dropStart, dropEnd, radius, patch, normal), 0.375f);
+    EXPECT_EQ(normal, Vector3(0, 1, 0));
+}
+
+TEST(SweepPatch, LaterTriangleTouchedEarlierWins) {
+    TriangleSet set;
+    Patch patch = patchOf({&planeTouchedAt(set, 0.5f, 0.0f), &planeTouchedAt(set, 0.25f, 0.6f)});
+    PhysicsEngine engine;
+    Vector3 normal = untouched;
+    EXPECT_NEAR(engine.sweepPatch(dropStart, dropEnd, radius, patch, normal), 0.25f, 1e-6f);
+    expectNear(normal, Vector3(0.6f, 0.8f, 0.0f));
+}
+
+TEST(SweepPatch, FacesTouchedWithinToleranceAreBlended) {
+    TriangleSet set;
+    Patch patch =
+        patchOf({&planeTouchedAt(set, 0.375f, 0.0f), &planeTouchedAt(set, 0.375f + 5e-6f, 0.6f)});
+    PhysicsEngine engine;
+    Vector3 normal = untouched;
+    EXPECT_EQ(engine.sweepPatch(dropStart, dropEnd, radius, patch, normal), 0.375f);
+    expectNear(normal, unit(Vector3(0.6f, 1.8f, 0.0f)));
+}
+
+TEST(SweepPatch, SlightlyEarlierFaceWithinToleranceIsBlendedAndKeepsTheTime) {
+    TriangleSet set;
+    Patch patch =
+        patchOf({&planeTouchedAt(set, 0.375f, 0.0f), &planeTouchedAt(set, 0.375f - 5e-6f, 0.6f)});
+    PhysicsEngine engine;
+    Vector3 normal = untouched;
+    EXPECT_EQ(engine.sweepPatch(dropStart, dropEnd, radius, patch, normal), 0.375f);
+    expectNear(normal, unit(Vector3(0.6f, 1.8f, 0.0f)));
+}
+
+TEST(SweepPatch, ThreeFacesBlendStepByStepNotAsOneSum) {
+    TriangleSet set;
+    Patch patch =
+        patchOf({&planeTouchedAt(set, 0.375f, 0.0f), &planeTouchedAt(set, 0.375f + 2e-6f, 0.6f),
+                 &planeTouchedAt(set, 0.375f + 4e-6f, -0.6f)});
+    PhysicsEngine engine;
+    Vector3 normal = untouched;
+    EXPECT_EQ(engine.sweepPatch(dropStart, dropEnd, radius, patch, normal), 0.375f);
+    const Vector3 stepByStep = unit(unit(Vector3(0.6f, 1.8f, 0.0f)) + Vector3(-0.6f, 0.8f, 0.0f));
+    expectNear(normal, stepByStep);
+    EXPECT_LT(normal.x, -0.1f);  // the plain sum of the three would give (0, 1, 0)
+}
+
+// The best contact lies within the tolerance of the end of the step; a face that is not
+// touched at all reports 1, which is as close, and must not bend the normal.
+TEST(SweepPatch, FaceWithoutContactNeverBendsTheNormal) {
+    TriangleSet set;
+    Triangle& nearlyAtTheEnd = planeTouchedAt(set, 1.0f - 5e-6f, 0.0f);
+    Triangle& aside = set.add({8, 0, 0}, {8, 0, 1}, {9, -1, 0});
+    Patch patch = patchOf({&nearlyAtTheEnd, &aside});
+    PhysicsEngine engine;
+    Vector3 normal = untouched;
+    const float t = engine.sweepPatch(dropStart, dropEnd, radius, patch, normal);
+    EXPECT_LT(t, 1.0f);
+    EXPECT_GT(t, 1.0f - 1e-5f);
+    EXPECT_EQ(normal, Vector3(0, 1, 0));
+}
+
+TEST(SweepPatch, VertexAtTheSameTimeDoesNotReplaceAFace) {
+    TriangleSet set;
+    Triangle& face = planeTouchedAt(set, 0.375f, 0.0f);
+    Triangle& hanging = hangingFromVertex(set);
+    PhysicsEngine engine;
+    ASSERT_EQ(
+        engine.vertexTest(dropStart, dropEnd, radius, *hanging.getVertex(0), hanging.getNormal()),
+        0.375f);
+    Patch patch = patchOf({&face, &hanging});
+    Vector3 normal = untouched;
+    EXPECT_EQ(engine.sweepPatch(dropStart, dropEnd, radius, patch, normal), 0.375f);
+    EXPECT_EQ(normal, Vector3(0, 1, 0));
+}
+
+TEST(SweepPatch, VertexContactGivesTheSmoothedVertexNormal) {
+    TriangleSet set;
+    Patch patch = patchOf({&hangingFromVertex(set)});
+    PhysicsEngine engine;
+    Vector3 normal = untouched;
+    EXPECT_EQ(engine.sweepPatch(dropStart, dropEnd, radius, patch, normal), 0.375f);
+    expectNear(normal, unit(Vector3(1, 1, 1)));
+}
+
+TEST(SweepPatch, FaceAtTheSameTimeAsAVertexIsBlendedWithTheVertexNormal) {
+    TriangleSet set;
+    Triangle& hanging = hangingFromVertex(set);
+    Triangle& face = planeTouchedAt(set, 0.375f, 0.0f);
+    Patch patch = patchOf({&hanging, &face});
+    PhysicsEngine engine;
+    Vector3 normal = untouched;
+    EXPECT_EQ(engine.sweepPatch(dropStart, dropEnd, radius, patch, normal), 0.375f);
+    expectNear(normal, unit(unit(Vector3(1, 1, 1)) + Vector3(0, 1, 0)));
+}
+
+// A ridge along z at x = 0: the drop onto it touches the shared edge, whose smoothed
+// normal averages both roof faces.
+TEST(SweepPatch, EdgeContactGivesTheSmoothedEdgeNormal) {
+    TriangleSet set;
+    Triangle& east = set.add({0, 0, -2}, {0, 0, 2}, {2, -2, 0});
+    Triangle& west = set.add({0, 0, 2}, {0, 0, -2}, {-2, -2, 0});
+    set.linkNeighbours();
+    Patch patch = patchOf({&east, &west});
+    PhysicsEngine engine;
+    Vector3 normal = untouched;
+    const float t = engine.sweepPatch(Vector3(0.0f, 1.0f, 0.25f), Vector3(0.0f, -1.0f, 0.25f),
+                                      radius, patch, normal);
+    EXPECT_NEAR(t, 0.375f, 1e-6f);
+    expectNear(normal, Vector3(0, 1, 0));
+}
+
+TEST(SweepPatch, NoContactLeavesTheNormalUnchanged) {
+    TriangleSet set;
+    Patch patch = patchOf({&set.add({3, 0, 0}, {3, 0, 1}, {4, 0, 0})});
+    PhysicsEngine engine;
+    Vector3 normal = untouched;
+    EXPECT_EQ(engine.sweepPatch(dropStart, dropEnd, radius, patch, normal), 1.0f);
+    EXPECT_EQ(normal, untouched);
+    EXPECT_EQ(engine.getStats().trianglesTested, 1u);
+}
+
+TEST(SweepPatch, EmptyPatchIsNoContact) {
+    PhysicsEngine engine;
+    Vector3 normal = untouched;
+    EXPECT_EQ(engine.sweepPatch(dropStart, dropEnd, radius, Patch(0), normal), 1.0f);
+    EXPECT_EQ(normal, untouched);
+}
+
+// Collinear vertices, the first straight below the drop: its vertex test alone would
+// report 0.375 (the approach condition passes with the zero normal).
+TEST(SweepPatch, DegenerateTriangleTakesPartInNoTest) {
+    TriangleSet set;
+    Triangle& collinear = set.add({0.25f, 0.0f, 0.25f}, {1, 0, 1}, {2, 0, 2});
+    ASSERT_TRUE(collinear.isDegenerate());
+    Patch patch = patchOf({&collinear});
+    PhysicsEngine engine;
+    Vector3 normal = untouched;
+    EXPECT_EQ(engine.sweepPatch(dropStart, dropEnd, radius, patch, normal), 1.0f);
+    EXPECT_EQ(normal, untouched);
+    EXPECT_EQ(engine.getStats().trianglesTested, 0u);
+}
+
+TEST(SweepPatch, BoxBeyondTheEndIsRejectedBeforeAnyTest) {
+    TriangleSet set;
+    const Vector3 start(0, 0, 0);
+    const Vector3 end(1, 0, 0);
+    PhysicsEngine engine;
+    Vector3 normal = untouched;
+
+    Patch beyond = patchOf({&set.add({1.2f, 0, 0}, {1.2f, 0, 1}, {2, 0, 0})});
+    EXPECT_EQ(engine.sweepPatch(start, end, 0.1f, beyond, normal), 1.0f);
+    EXPECT_EQ(engine.getStats().patchesRejectedByBox, 1u);
+    EXPECT_EQ(engine.getStats().trianglesTested, 0u);
+
+    Patch withinReach = patchOf({&set.add({1.1f, 0, 0}, {1.1f, 0, 1}, {2, 0, 0})});
+    EXPECT_EQ(engine.sweepPatch(start, end, 0.1f, withinReach, normal), 1.0f);
+    EXPECT_EQ(engine.getStats().patchesRejectedByBox, 1u);
+    EXPECT_EQ(engine.getStats().trianglesTested, 1u);
+    EXPECT_EQ(normal, untouched);
+}
+
+}  // namespace
