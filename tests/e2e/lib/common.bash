@@ -277,3 +277,34 @@ screenshot() {
 
 # The processor time, in clock ticks (user + system), that process $1 has used so far.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+# Sorts the pixels of picture $1 (optionally only the part $2, as WxH+X+Y) by what drew
+# them; prints "black N", "white N", "patch C N" per colour index, "other N".
+colour_census() {
+    local crop=()
+    [ -n "${2:-}" ] && crop=(-crop "$2" +repage)
+    convert "$1" "${crop[@]}" -depth 8 rgb:- | od -An -v -tu1 -w3 | sort | uniq -c |
+        awk -f "$(dirname "${BASH_SOURCE[0]}")/colours.awk"
+}
+
+# The count that colour_census gave for "$2" (for example "white" or "patch 17").
+census_count() {
+    awk -v key="$2" '{ n = $NF; $NF = ""; sub(/ $/, ""); if ($0 == key) print n }' <<<"$1"
+}
+
+# The number of terrain colour indexes that colour_census found.
+census_patches() { grep -c '^patch ' <<<"$1" || true; }
+
+# The console from the menu's first introduction on, with the frame-rate lines left out
+# (the menu's texts are never a bare number). Standard output reaches the file in chunks,
+# so a last line without its newline is still being written and is left out too.
+menu_transcript() {
+    local snapshot="$ARTIFACTS/stdout.snapshot"
+    cp "$ARTIFACTS/stdout.txt" "$snapshot"
+    if [ -n "$(tail -c 1 "$snapshot")" ]; then
+        head -n -1 "$snapshot" >"$snapshot.complete"
+        mv "$snapshot.complete" "$snapshot"
+    fi
+    sed -n '/^From here you may specify program parameters\./,$p' "$snapshot" |
+        grep -vE "$FRAME_LINE_RE" || true
+}
