@@ -210,16 +210,21 @@ std::vector<MeshRecord> readMeshRecords(std::istream& in, const std::string& fil
     return records;
 }
 
-std::vector<MeshRecord> readMeshFile(const std::string& path, RecordCount count) {
+void openMeshFile(const std::string& path, std::ifstream& file) {
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) {
         throw MeshFileError(path, 0, 0, std::string("cannot read: ") + std::strerror(EISDIR));
     }
     errno = 0;
-    std::ifstream file(path);
+    file.open(path);
     if (!file.is_open()) {
         const int reason = errno != 0 ? errno : ENOENT;
         throw MeshFileError(path, 0, 0, std::string("cannot open: ") + std::strerror(reason));
     }
+}
+
+std::vector<MeshRecord> readMeshFile(const std::string& path, RecordCount count) {
+    std::ifstream file;
+    openMeshFile(path, file);
     return readMeshRecords(file, path, count);
 }

@@ -56,6 +56,10 @@ class MeshFileError : public std::runtime_error {
 std::vector<MeshRecord> readMeshRecords(std::istream& in, const std::string& fileName,
                                         RecordCount count);
 
+// Opens the file at path for reading. A file that does not open, or a directory, gives a
+// MeshFileError with the system's reason.
+void openMeshFile(const std::string& path, std::ifstream& file);
+
 // Opens and reads the file at path. A file that does not open, or a directory, gives a
 // MeshFileError with the system's reason.
 std::vector<MeshRecord> readMeshFile(const std::string& path, RecordCount count);

@@ -1,0 +1,226 @@
+// The world built from a mesh: its order of construction and defaults, the patches and
+// the progress lines, the mesh errors that leave nothing built, the degenerate count, the
+// setters and the single-triangle reset.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "geometry/Triangle.h"
+#include "physics/Ball.h"
+#include "world/Terrain.h"
+#include "world/World.h"
+
+namespace {
+
+std::string defaultTerrainText() {
+    std::ifstream file(std::string(TRUNDLEBALL_SOURCE_DIR) + "/data/testfile.txt");
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+std::unique_ptr<World> worldFrom(const std::string& text, std::ostream& console,
+                                 RecordCount count = RecordCount::terrainFile) {
+    std::istringstream mesh(text);
+    return std::make_unique<World>(mesh, "testfile.txt", console, count);
+}
+
+// The default terrain, built once for the tests that only read it.
+class DefaultWorld : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        console = new std::ostringstream;
+        world = worldFrom(defaultTerrainText(), *console).release();
+    }
+    static void TearDownTestSuite() {
+        delete world;
+        delete console;
+    }
+    static std::ostringstream* console;
+    static World* world;
+};
+std::ostringstream* DefaultWorld::console = nullptr;
+World* DefaultWorld::world = nullptr;
+
+TEST_F(DefaultWorld, PrintsOneProgressLinePerPatchAndNothingElse) {
+    EXPECT_EQ(console->str(), "0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n");
+}
+
+TEST_F(DefaultWorld, Has14PatchesOf350InFileOrderWithColours17To238) {
+    ASSERT_EQ(world->getPatches().size(), 14u);
+    ASSERT_EQ(world->triangleCount(), 4900u);
+    const Terrain& terrain = world->getTerrain();
+    for (std::size_t g = 0; g < 14; ++g) {
+        const Patch& patch = world->getPatches()[g];
+        EXPECT_EQ(patch.getColourIndex(), static_cast<std::int32_t>(17 * (g + 1)));
+        ASSERT_EQ(patch.triangleCount(), 350);
+        for (int i = 0; i < 350; ++i) {
+            ASSERT_EQ(patch.getTriangle(i), &terrain.getTriangle(g * 350 + i))
+                << "patch " << g << " triangle " << i;
+        }
+    }
+    EXPECT_EQ(world->degenerateTriangleCount(), 0u);
+    EXPECT_TRUE(world->getVertexList().empty());
+}
+
+TEST_F(DefaultWorld, StartsWithTheDefaults) {
+    EXPECT_EQ(world->getCameraTarget(), Vector3(0, 0, 0));
+    EXPECT_EQ(world->getCameraPosition(), Vector3(1, 10, 1));
+    EXPECT_EQ(world->getLightVector(), Vector3(-1, 1, -1));
+    EXPECT_EQ(world->getFrameCount(), 0);
+    EXPECT_EQ(world->getBall().getPosition(), Vector3(10, 10, 2));
+    EXPECT_EQ(world->getBall().getVelocity(), Vector3(0, 5, 0));
+}
+
+TEST_F(DefaultWorld, NeighbourListsAreSymmetricInCreationOrderAndCrossPatches) {
+    const Terrain& terrain = world->getTerrain();
+    std::map<const Triangle*, std::size_t> position;
+    for (std::size_t i = 0; i < terrain.triangleCount(); ++i) {
+        position[&terrain.getTriangle(i)] = i;
+    }
+    std::size_t crossPatchLinks = 0;
+    for (std::size_t i = 0; i < terrain.triangleCount(); ++i) {
+        const Triangle& t = terrain.getTriangle(i);
+        EXPECT_GT(t.getNormal().y, 0.0f) << "triangle " << i << " faces up";
+        std::size_t previous = 0;
+        for (std::size_t k = 0; k < t.getNeighbours().size(); ++k) {
+            const Triangle* n = t.getNeighbours()[k];
+            const std::size_t j = position.at(n);
+            EXPECT_NE(j, i);
+            if (k > 0) {
+                EXPECT_GT(j, previous) << "triangle " << i << ": not in creation order";
+            }
+            previous = j;
+            const auto& back = n->getNeighbours();
+            EXPECT_NE(std::find(back.begin(), back.end(), &t), back.end());
+            if (j / 350 != i / 350) {
+                ++crossPatchLinks;
+            }
+        }
+    }
+    EXPECT_GT(crossPatchLinks, 100u);
+}
+
+TEST(World, TurnsEachRecordIntoTheTriangleQPRWithTheNormalOfPQR) {
+    std::ostringstream console;
+    const auto world = worldFrom("0 0 0 1 0 0 0 0 1\n", console, RecordCount::atLeastOne);
+    ASSERT_EQ(world->triangleCount(), 1u);
+    const Triangle& t = world->getTerrain().getTriangle(0);
+    EXPECT_EQ(*t.getVertex(0), Vector3(1, 0, 0));
+    EXPECT_EQ(*t.getVertex(1), Vector3(0, 0, 0));
+    EXPECT_EQ(*t.getVertex(2), Vector3(0, 0, 1));
+    EXPECT_EQ(t.getNormal(), Vector3(0, 1, 0));
+    EXPECT_EQ(console.str(), "0\n") << "a part patch is complete at the end of the mesh";
+}
+
+TEST(World, AnyCountFillsPatchesOf350AndAPartLastOne) {
+    std::ostringstream mesh;
+    for (int n = 0; n < 351; ++n) {
+        mesh << n << " 0 0 " << n + 1 << " 0 0 " << n << " 0 1\n";
+    }
+    std::ostringstream console;
+    const auto world = worldFrom(mesh.str(), console, RecordCount::atLeastOne);
+    ASSERT_EQ(world->getPatches().size(), 2u);
+    EXPECT_EQ(world->getPatches()[0].triangleCount(), 350);
+    EXPECT_EQ(world->getPatches()[1].triangleCount(), 1);
+    EXPECT_EQ(world->getPatches()[1].getColourIndex(), 34);
+    EXPECT_EQ(console.str(), "0\n1\n");
+}
+
+TEST(World, ABadMeshThrowsBeforeAnythingIsBuiltOrPrinted) {
+    std::string text = defaultTerrainText();
+    // Spoil the last number of the file: every record is read before the first is built.
+    const std::size_t last = text.find_last_of("0123456789");
+    text.replace(last, 1, "x");
+    std::ostringstream console;
+    try {
+        worldFrom(text, console);
+        FAIL() << "no error";
+    } catch (const MeshFileError& error) {
+        EXPECT_EQ(error.record(), 4900u);
+        EXPECT_EQ(error.line(), 4900u);
+    }
+    EXPECT_EQ(console.str(), "") << "no progress line: nothing was built";
+}
+
+TEST(World, FromAMissingFileThrowsWithTheReason) {
+    std::ostringstream console;
+    EXPECT_THROW(World::fromFile(testing::TempDir() + "/missing/testfile.txt", console),
+                 MeshFileError);
+}
+
+TEST(World, CountsDegenerateTrianglesAndKeepsThemInPlace) {
+    const std::string record = "0 0 0 1 0 0 0 0 1\n";
+    const std::string collinear = "0 0 0 1 0 0 2 0 0\n";
+    const std::string coincident = "3 0 3 3 0 3 4 0 4\n";
+    const std::string mesh = record + collinear + record + coincident + record;
+    std::ostringstream console;
+    testing::internal::CaptureStderr();
+    const auto world = worldFrom(mesh, console, RecordCount::atLeastOne);
+    const std::string warning = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(world->degenerateTriangleCount(), 2u);
+    ASSERT_EQ(world->getPatches()[0].triangleCount(), 5);
+    EXPECT_TRUE(world->getPatches()[0].getTriangle(1)->isDegenerate());
+    EXPECT_TRUE(world->getPatches()[0].getTriangle(3)->isDegenerate());
+    EXPECT_FALSE(world->getPatches()[0].getTriangle(4)->isDegenerate());
+    EXPECT_NE(warning.find("testfile.txt: 2 degenerate triangles"), std::string::npos) << warning;
+    EXPECT_EQ(std::count(warning.begin(), warning.end(), '\n'), 1) << "one line";
+}
+
+TEST(World, SettersChangeOnlyWhatTheyName) {
+    std::ostringstream console;
+    const auto world = worldFrom("0 0 0 1 0 0 0 0 1\n", console, RecordCount::atLeastOne);
+    world->setBall(Vector3(1, 2, 3), Vector3(4, 5, 6));
+    EXPECT_EQ(world->getBall().getPosition(), Vector3(1, 2, 3));
+    EXPECT_EQ(world->getBall().getVelocity(), Vector3(4, 5, 6));
+    EXPECT_EQ(world->getBall().getRadius(), 0.1f);
+    world->setCamera(Vector3(7, 8, 9), Vector3(-1, -2, -3));
+    EXPECT_EQ(world->getCameraPosition(), Vector3(7, 8, 9));
+    EXPECT_EQ(world->getCameraTarget(), Vector3(-1, -2, -3));
+    EXPECT_EQ(world->getBall().getPosition(), Vector3(1, 2, 3));
+    EXPECT_EQ(world->getLightVector(), Vector3(-1, 1, -1));
+}
+
+TEST_F(DefaultWorld, ResetLeavesOnePatchOfTheNewTriangleTwiceOver) {
+    // Runs last in this suite: it replaces the shared world's terrain.
+    console->str("");
+    auto* v0 = new Vector3(0, 0, 0);
+    auto* v1 = new Vector3(0, 0, 2);
+    auto* v2 = new Vector3(2, 0, 0);
+    world->resetToSingleTriangle(v0, v1, v2);
+    EXPECT_EQ(console->str(), "Triangle Reset!\n");
+    ASSERT_EQ(world->getPatches().size(), 1u);
+    const Patch& patch = world->getPatches()[0];
+    EXPECT_EQ(patch.getColourIndex(), 0);
+    ASSERT_EQ(patch.triangleCount(), 1);
+    const Triangle* t = patch.getTriangle(0);
+    EXPECT_EQ(t->getVertex(0), v0);
+    EXPECT_EQ(t->getVertex(1), v1);
+    EXPECT_EQ(t->getVertex(2), v2);
+    EXPECT_EQ(t->getNormal(), Vector3(0, 1, 0));
+    EXPECT_TRUE(t->getNeighbours().empty());
+    EXPECT_EQ(patch.getBoxMin(), Vector3(0, 0, 0));
+    EXPECT_EQ(patch.getBoxMax(), Vector3(2, 0, 2));
+    EXPECT_EQ(world->triangleCount(), 4901u);
+    EXPECT_EQ(world->getVertexList(), (std::vector<Vector3*>{v0, v1, v2}));
+
+    auto* w0 = new Vector3(0, 0, 0);
+    auto* w1 = new Vector3(1, 0, 3);
+    auto* w2 = new Vector3(4, 0, 0);
+    world->resetToSingleTriangle(w0, w1, w2);
+    EXPECT_EQ(console->str(), "Triangle Reset!\nTriangle Reset!\n");
+    ASSERT_EQ(world->getPatches().size(), 1u);
+    ASSERT_EQ(world->getPatches()[0].triangleCount(), 1);
+    EXPECT_EQ(world->getPatches()[0].getTriangle(0)->getVertex(1), w1);
+    EXPECT_EQ(world->triangleCount(), 4902u);
+    EXPECT_EQ(world->getVertexList(), (std::vector<Vector3*>{w0, w1, w2}));
+    EXPECT_EQ(world->getFrameCount(), 0);
+    EXPECT_EQ(world->getBall().getPosition(), Vector3(10, 10, 2));
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+#include "world/World.h"
+
+#include <GL/glu.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+
+#include "app/FrameClock.h"
+#include "physics/Ball.h"
+#include "physics/PhysicsEngine.h"
+#include "world/Terrain.h"
+
+namespace {
+
+// The mesh that instance() reads, from the working directory.
+const char* const terrainFileName = "testfile.txt";
+
+// Seconds per millisecond of the process clock, as a float: the frame-rate line divides
+// by t * 0.001 with this constant.
+constexpr float secondsPerMillisecond = 0.001f;
+
+const Vector3 defaultCameraTarget(0.0f, 0.0f, 0.0f);
+const Vector3 defaultCameraPosition(1.0f, 10.0f, 1.0f);
+const Vector3 defaultLightVector(-1.0f, 1.0f, -1.0f);
+
+}  // namespace
+
+World* World::instance() {
+    static World* const world = [] {
+        try {
+            return World::fromFile(terrainFileName, std::cout).release();
+        } catch (const MeshFileError& error) {
+            std::cerr << "trundleball: " << error.what() << std::endl;
+            std::exit(1);
+        }
+    }();
+    return world;
+}
+
+World::World(std::istream& mesh, const std::string& meshName, std::ostream& console)
+    : World(mesh, meshName, console, RecordCount::terrainFile) {}
+
+World::World(std::istream& mesh, const std::string& meshName, std::ostream& console,
+             RecordCount count)
+    : console(console) {
+    // The engine (which seeds the random generator), the ball and the clock, in this order.
+    physics = std::make_unique<PhysicsEngine>();
+    ball = std::make_unique<Ball>();
+    frameClock = std::make_unique<FrameClock>();
+    frameCount = 0;
+
+    loadTerrain(mesh, meshName, count);
+
+    cameraTarget = defaultCameraTarget;
+    cameraPosition = defaultCameraPosition;
+    lightVector = defaultLightVector;
+}
+
+std::unique_ptr<World> World::fromFile(const std::string& path, std::ostream& console,
+                                       RecordCount count) {
+    std::ifstream file;
+    openMeshFile(path, file);
+    return std::make_unique<World>(file, path, console, count);
+}
+
+World::~World() = default;
+
+void World::loadTerrain(std::istream& mesh, const std::string& meshName, RecordCount count) {
+    // Every record is read (and checked) before the first triangle is built.
+    const std::vector<MeshRecord> records = readMeshRecords(mesh, meshName, count);
+    terrain = std::make_unique<Terrain>(
+        records, [this](std::size_t group) { this->console << group << std::endl; });
+    if (terrain->degenerateCount() > 0) {
+        std::cerr << "trundleball: " << meshName << ": " << terrain->degenerateCount()
+                  << " degenerate triangles (coincident or collinear corners) are kept in "
+                     "their patches but take part in no contact"
+                  << std::endl;
+    }
+}
+
+void World::startClock() {
+    frameClock->start();
+}
+
+void World::setBall(Vector3 position, Vector3 velocity) {
+    ball->position = position;
+    ball->velocity = velocity;
+}
+
+void World::setCamera(Vector3 position, Vector3 target) {
+    cameraPosition = position;
+    cameraTarget = target;
+}
+
+const std::vector<Patch>& World::getPatches() const {
+    return terrain->getPatches();
+}
+
+std::size_t World::triangleCount() const {
+    return terrain->triangleCount();
+}
+
+const std::vector<Vector3*>& World::getVertexList() const {
+    return terrain->getVertexList();
+}
+
+std::size_t World::degenerateTriangleCount() const {
+    return terrain->degenerateCount();
+}
+
+void World::lookAtTarget() const {
+    glLoadIdentity();
+    gluLookAt(cameraPosition.x, cameraPosition.y, cameraPosition.z, cameraTarget.x, cameraTarget.y,
+              cameraTarget.z, 0.0, 1.0, 0.0);
+}
+
+void World::runFrame() {
+    // The mean frame rate since the process started, before this frame is counted; a
+    // bare newline, no flush.
+    const std::int32_t t = FrameClock::processMilliseconds();
+    const double rate = static_cast<double>(frameCount) /
+                        (static_cast<double>(t) * static_cast<double>(secondsPerMillisecond));
+    console << static_cast<float>(rate) << "\n";
+    frameCount += 1;
+
+    // Advance the ball by the time since the last frame.
+    const double dt = frameClock->elapsed();
+    physics->step(*ball, terrain->getPatches(), dt);
+
+    // Turn the camera to the ball and draw it; the ball leaves its translation on the
+    // matrix, so the camera is set again before the patches.
+    cameraTarget = ball->getPosition();
+    lookAtTarget();
+    ball->draw(lightVector, frameCount);
+    lookAtTarget();
+    std::vector<Patch>& patches = terrain->patchesToDraw();
+    for (std::size_t i = 0; i < patches.size(); ++i) {
+        patches[i].draw(lightVector, frameCount);
+    }
+}
+
+void World::resetToSingleTriangle(Vector3* v0, Vector3* v1, Vector3* v2) {
+    terrain->resetToSingleTriangle(v0, v1, v2);
+    console << "Triangle Reset!" << std::endl;
+}
