@@ -6,7 +6,7 @@
 // The one moving body: a sphere with a centre and a velocity. The physics step and the
 // world's setBall assign its position and velocity; nothing changes its radius.
 class Ball : public SceneObject {
-public:
+  public:
     Vector3 position{10.0f, 10.0f, 2.0f};
     Vector3 velocity{0.0f, 5.0f, 0.0f};
 
@@ -19,6 +19,6 @@ public:
     // A white sphere at position, translating the current matrix there and leaving it so.
     void draw(Vector3 lightVector, std::int32_t frameCount) override;
 
-private:
+  private:
     float radius = 0.1f;
 };

@@ -1,0 +1,337 @@
+// The physics step: free flight, the bounce off the earliest contact with the rest of
+// the time, the rest test and the respawn, the bounce bound, and a ball dropped onto a
+// flat square until it comes to rest.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "geometry/Triangle.h"
+#include "math/Vector3.h"
+#include "physics/Ball.h"
+#include "physics/PhysicsEngine.h"
+#include "support/TriangleSet.h"
+#include "world/Patch.h"
+
+namespace {
+
+constexpr float radius = 0.1f;
+constexpr float gravity = -9.8f;
+
+// A square of two triangles at height y from -halfWidth to halfWidth on x and z, normal
+// +y, its triangles linked as the loader links them.
+std::vector<Patch> flatSquare(TriangleSet& set, float y, float halfWidth = 25.0f) {
+    const float w = halfWidth;
+    Triangle& first = set.add({-w, y, -w}, {-w, y, w}, {w, y, -w});
+    Triangle& second = set.add({w, y, w}, {w, y, -w}, {-w, y, w});
+    set.linkNeighbours();
+    std::vector<Patch> patches{Patch(0)};
+    patches[0].addTriangle(&first);
+    patches[0].addTriangle(&second);
+    return patches;
+}
+
+Ball ballAt(Vector3 position, Vector3 velocity) {
+    Ball ball;
+    ball.position = position;
+    ball.velocity = velocity;
+    return ball;
+}
+
+// The respawn point that the generator seeded with seed gives: z from the first draw,
+// x from the second.
+Vector3 respawnPointForSeed(unsigned seed) {
+    std::srand(seed);
+    const int a = std::rand() % 41 - 20;
+    const int b = std::rand() % 41 - 20;
+    return Vector3(static_cast<float>(b), 10.0f, static_cast<float>(a));
+}
+
+// ---------------------------------------------------------------------------------------
+// Free flight
+
+TEST(Step, FreeFlightForOneSecond) {
+    PhysicsEngine engine;
+    Ball ball;
+    engine.step(ball, {}, 1.0);
+    EXPECT_FLOAT_EQ(ball.position.x, 10.0f);
+    EXPECT_FLOAT_EQ(ball.position.y, 10.1f);
+    EXPECT_FLOAT_EQ(ball.position.z, 2.0f);
+    EXPECT_EQ(ball.velocity, Vector3(0.0f, 5.0f + gravity, 0.0f));
+}
+
+TEST(Step, FreeFlightForOneFrame) {
+    PhysicsEngine engine;
+    Ball ball;
+    engine.step(ball, {}, 0.02);
+    EXPECT_FLOAT_EQ(ball.position.y, 10.0f + 5.0f * 0.02f - 4.9f * 0.02f * 0.02f);
+    EXPECT_FLOAT_EQ(ball.velocity.y, 4.804f);
+    EXPECT_EQ(ball.position.x, 10.0f);
+    EXPECT_EQ(ball.position.z, 2.0f);
+}
+
+TEST(Step, TerrainOutOfReachGivesExactFreeFlight) {
+    TriangleSet set;
+    const std::vector<Patch> patches = flatSquare(set, -50.0f);
+    PhysicsEngine engine;
+    Ball free;
+    Ball overTerrain;
+    engine.step(free, {}, 0.02);
+    engine.step(overTerrain, patches, 0.02);
+    EXPECT_EQ(overTerrain.position, free.position);
+    EXPECT_EQ(overTerrain.velocity, free.velocity);
+    EXPECT_EQ(engine.getStats().bounces, 0u);
+}
+
+TEST(Step, ZeroTimeLeavesTheBallUnchanged) {
+    TriangleSet set;
+    const std::vector<Patch> patches = flatSquare(set, 0.0f);
+    PhysicsEngine engine;
+    Ball ball = ballAt({0.0f, 0.1f, 0.0f}, {1.0f, -3.0f, 0.0f});
+    engine.step(ball, patches, 0.0);
+    EXPECT_EQ(ball.position, Vector3(0.0f, 0.1f, 0.0f));
+    EXPECT_EQ(ball.velocity, Vector3(1.0f, -3.0f, 0.0f));
+}
+
+// ---------------------------------------------------------------------------------------
+// Bounces
+
+// pStart (0, 1, 0), velocity (0, -10, 0), dt 0.1: pEnd (0, -0.049, 0) and vMean
+// (0, -10.49, 0). The face at 0.3755 is touched half way, at (0, 0.4755, 0); the ball
+// leaves with (0, 9.441, 0) and flies on for the remaining 0.05 s.
+TEST(Step, BounceHalfWayMirrorsTheMeanVelocityAndGoesOn) {
+    TriangleSet set;
+    const std::vector<Patch> patches = flatSquare(set, 0.4755f - radius);
+    PhysicsEngine engine;
+    Ball ball = ballAt({0, 1, 0}, {0, -10, 0});
+    engine.step(ball, patches, 0.1);
+
+    const float rest = 0.05f;
+    EXPECT_EQ(engine.getStats().bounces, 1u);
+    EXPECT_EQ(ball.position.x, 0.0f);
+    EXPECT_NEAR(ball.position.y, 0.4755f + 9.441f * rest + 0.5f * gravity * rest * rest, 2e-5f);
+    EXPECT_NEAR(ball.velocity.y, 9.441f + gravity * rest, 2e-5f);
+}
+
+// The mean velocity (3, -4, 0) off the normal (0, 1, 0) leaves as (2.7, 3.6, 0): the
+// restitution scales the tangential part too. vStart is chosen so that the mean over
+// dt = 0.01 is (3, -4, 0); the contact is half way.
+TEST(Step, RestitutionScalesTheWholeMirroredVelocity) {
+    TriangleSet set;
+    const std::vector<Patch> patches = flatSquare(set, 0.0f);
+    PhysicsEngine engine;
+    Ball ball = ballAt({0.0f, 0.12f, 0.0f}, {3.0f, -4.0f + 0.049f, 0.0f});
+    engine.step(ball, patches, 0.01);
+
+    EXPECT_EQ(engine.getStats().bounces, 1u);
+    EXPECT_NEAR(ball.velocity.x, 2.7f, 1e-5f);
+    EXPECT_NEAR(ball.velocity.y, 3.6f + gravity * 0.005f, 1e-4f);
+}
+
+// A ball exactly at contact height moving down touches at t = 0: it stays, bounces, and
+// the whole time is spent again after the bounce.
+TEST(Step, ContactAtTimeZeroKeepsThePlaceAndTheWholeTime) {
+    TriangleSet set;
+    const std::vector<Patch> patches = flatSquare(set, 0.0f);
+    PhysicsEngine engine;
+    Ball ball = ballAt({0.0f, radius, 0.0f}, {0.0f, -3.0f, 0.0f});
+    const float dt = 0.01f;
+    engine.step(ball, patches, dt);
+
+    const float leaving = -0.9f * (-3.0f + 0.5f * gravity * dt);
+    EXPECT_EQ(engine.getStats().bounces, 1u);
+    EXPECT_NEAR(ball.velocity.y, leaving + gravity * dt, 1e-5f);
+    EXPECT_NEAR(ball.position.y, radius + leaving * dt + 0.5f * gravity * dt * dt, 1e-6f);
+}
+
+TEST(Step, NegativeTimeWithContactLeavesTheBallUnchanged) {
+    TriangleSet set;
+    const std::vector<Patch> patches = flatSquare(set, 0.0f);
+    PhysicsEngine engine;
+    // Run backwards, the upward throw ends below the face.
+    Ball ball = ballAt({0.0f, 0.2f, 0.0f}, {0.0f, 10.0f, 0.0f});
+    engine.step(ball, patches, -0.1);
+    EXPECT_EQ(ball.position, Vector3(0.0f, 0.2f, 0.0f));
+    EXPECT_EQ(ball.velocity, Vector3(0.0f, 10.0f, 0.0f));
+    EXPECT_EQ(engine.getStats().bounces, 0u);
+    EXPECT_EQ(engine.getStats().respawns, 0u);
+}
+
+// Two patches touched at exactly the same time (the same vertex in both) with different
+// smoothed normals: the first patch in the list gives the normal.
+TEST(Step, FirstPatchWinsATie) {
+    TriangleSet set;
+    // The ball falls onto the corner (0, 0, 0) from outside the triangle: only that vertex
+    // is touched. A copy with a tilted neighbour there has another vertex normal.
+    Triangle& corner = set.add({0, 0, 0}, {0, 0, 1}, {1, 0, 0});
+    Triangle& tilted = set.add({0, 0, 0}, {0, -1, -1}, {-1, -1, 0});
+    Triangle cornerWithNeighbour = corner;
+    cornerWithNeighbour.addNeighbour(&tilted);
+
+    Patch plain(0);
+    plain.addTriangle(&corner);
+    Patch smoothed(1);
+    smoothed.addTriangle(&cornerWithNeighbour);
+
+    const Vector3 start(-0.05f, 0.5f, -0.05f);
+    const Vector3 velocity(0.0f, -10.0f, 0.0f);
+    for (const bool plainFirst : {true, false}) {
+        const std::vector<Patch> patches =
+            plainFirst ? std::vector<Patch>{plain, smoothed} : std::vector<Patch>{smoothed, plain};
+        PhysicsEngine engine;
+        Ball ball = ballAt(start, velocity);
+        engine.step(ball, patches, 0.05);
+        ASSERT_EQ(engine.getStats().bounces, 1u) << "plain first: " << plainFirst;
+        if (plainFirst) {
+            EXPECT_EQ(ball.velocity.x, 0.0f);
+        } else {
+            EXPECT_LT(ball.velocity.x, -0.5f);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Rest and respawn
+
+TEST(Step, RestSpeedWithContactDropsTheBallAnew) {
+    TriangleSet set;
+    const std::vector<Patch> patches = flatSquare(set, 0.0f);
+    const unsigned seed = 2026;
+    const Vector3 expected = respawnPointForSeed(seed);
+
+    PhysicsEngine engine;
+    std::srand(seed);
+    Ball ball = ballAt({0.3f, 0.103f, -0.2f}, {0.0f, -0.5f, 0.0f});
+    ASSERT_EQ(ball.velocity.length(), engine.getRestSpeed());
+    engine.step(ball, patches, 0.01);
+
+    EXPECT_EQ(ball.position, expected);
+    EXPECT_EQ(ball.position.x, std::round(ball.position.x));
+    EXPECT_GE(ball.position.x, -20.0f);
+    EXPECT_LE(ball.position.x, 20.0f);
+    EXPECT_EQ(ball.velocity, Vector3(0, 0, 0));
+    EXPECT_EQ(engine.getStats().respawns, 1u);
+    EXPECT_EQ(engine.getStats().bounces, 0u);
+}
+
+TEST(Step, RestSpeedWithoutContactFliesFreely) {
+    TriangleSet set;
+    const std::vector<Patch> patches = flatSquare(set, 0.0f);
+    PhysicsEngine engine;
+    Ball ball = ballAt({0.0f, 5.0f, 0.0f}, {0.0f, -0.5f, 0.0f});
+    Ball free = ball;
+    engine.step(ball, patches, 0.01);
+    engine.step(free, {}, 0.01);
+    EXPECT_EQ(ball.position, free.position);
+    EXPECT_EQ(ball.velocity, free.velocity);
+    EXPECT_EQ(engine.getStats().respawns, 0u);
+}
+
+TEST(Step, JustAboveRestSpeedWithContactBounces) {
+    TriangleSet set;
+    const std::vector<Patch> patches = flatSquare(set, 0.0f);
+    PhysicsEngine engine;
+    Ball ball = ballAt({0.0f, 0.103f, 0.0f}, {0.0f, -std::nextafter(0.5f, 1.0f), 0.0f});
+    ASSERT_GT(ball.velocity.length(), engine.getRestSpeed());
+    engine.step(ball, patches, 0.01);
+    EXPECT_EQ(engine.getStats().respawns, 0u);
+    EXPECT_EQ(engine.getStats().bounces, 1u);
+    EXPECT_GT(ball.velocity.y, 0.0f);
+}
+
+// On a 60-degree slope at 0.2 s per step, the contacts at t = 0 keep the whole time and
+// drive the speed to a fixed point above the rest speed: the bound ends the chain and the
+// ball is dropped anew like a resting one.
+TEST(Step, BounceBoundDropsAStuckBallAnew) {
+    TriangleSet set;
+    const float slope = std::tan(60.0f * 3.14159265f / 180.0f);
+    const auto height = [&](float x) { return -slope * x; };
+    Triangle& first =
+        set.add({-30, height(-30), -30}, {-30, height(-30), 30}, {30, height(30), -30});
+    Triangle& second = set.add({30, height(30), 30}, {30, height(30), -30}, {-30, height(-30), 30});
+    set.linkNeighbours();
+    std::vector<Patch> patches{Patch(0)};
+    patches[0].addTriangle(&first);
+    patches[0].addTriangle(&second);
+
+    const unsigned seed = 77;
+    const Vector3 expected = respawnPointForSeed(seed);
+    PhysicsEngine engine;
+    std::srand(seed);
+    const float sine = std::sqrt(3.0f) / 2.0f;
+    const float cosine = 0.5f;
+    // Touching the slope, moving down it at 2 units per second.
+    Ball ball = ballAt({radius * sine, radius * cosine, 0.0f}, {2.0f * cosine, -2.0f * sine, 0.0f});
+    engine.step(ball, patches, 0.2);
+
+    EXPECT_EQ(engine.getStats().bounceBoundHits, 1u);
+    EXPECT_EQ(engine.getStats().respawns, 1u);
+    EXPECT_EQ(engine.getStats().bounces, 1000u);
+    EXPECT_EQ(engine.getStats().longestBounceChain, 1000u);
+    EXPECT_EQ(ball.position, expected);
+    EXPECT_EQ(ball.velocity, Vector3(0, 0, 0));
+}
+
+// ---------------------------------------------------------------------------------------
+// A ball dropped onto a flat square
+
+// From 10 units up at 1/60 s per step: each bounce peaks lower than the one before, the
+// ball is dropped anew once it is nearly at rest, and its centre never comes closer to
+// the plane than the radius (less 1e-4) nor turns into not-a-number. The square is large
+// enough that every respawn point lies over it.
+TEST(Step, DroppedBallBouncesLowerEachTimeUntilItIsDroppedAnew) {
+    TriangleSet set;
+    const std::vector<Patch> patches = flatSquare(set, 0.0f, 25.0f);
+    PhysicsEngine engine;
+    std::srand(1);
+    Ball ball = ballAt({3.0f, 10.0f, -4.0f}, {0.0f, 0.0f, 0.0f});
+
+    std::vector<float> peaks;
+    float previousY = ball.position.y;
+    bool rising = false;
+    int respawnStep = -1;
+    const double dt = 1.0 / 60.0;
+    for (int stepIndex = 0; stepIndex < 60 * 120 && respawnStep < 0; ++stepIndex) {
+        engine.step(ball, patches, dt);
+        const Vector3 p = ball.position;
+        ASSERT_TRUE(p.isFinite() && ball.velocity.isFinite()) << "step " << stepIndex;
+        ASSERT_GE(p.y, radius - 1e-4f) << "step " << stepIndex << ": " << p;
+        if (engine.getStats().respawns > 0) {
+            respawnStep = stepIndex;
+            break;
+        }
+        // The ball keeps its x and z: it falls and bounces straight up and down.
+        ASSERT_EQ(p.x, 3.0f);
+        ASSERT_EQ(p.z, -4.0f);
+        if (rising && p.y < previousY) {
+            peaks.push_back(previousY);
+        }
+        rising = p.y > previousY;
+        previousY = p.y;
+    }
+
+    ASSERT_GE(respawnStep, 0) << "the ball never came to rest";
+    ASSERT_GE(peaks.size(), 5u);
+    for (std::size_t i = 1; i < peaks.size(); ++i) {
+        EXPECT_LT(peaks[i], peaks[i - 1]) << "bounce " << i;
+    }
+    EXPECT_EQ(ball.position.y, 10.0f);
+    EXPECT_EQ(ball.velocity, Vector3(0, 0, 0));
+    EXPECT_EQ(engine.getStats().bounceBoundHits, 0u);
+
+    // Dropped anew over the square, it falls onto it and comes to rest again.
+    const std::uint64_t respawnsBefore = engine.getStats().respawns;
+    for (int stepIndex = 0; stepIndex < 60 * 120; ++stepIndex) {
+        engine.step(ball, patches, dt);
+        ASSERT_TRUE(ball.position.isFinite() && ball.velocity.isFinite());
+        ASSERT_GE(ball.position.y, radius - 1e-4f) << ball.position;
+        if (engine.getStats().respawns > respawnsBefore) {
+            break;
+        }
+    }
+    EXPECT_GT(engine.getStats().respawns, respawnsBefore);
+}
+
+}  // namespace
