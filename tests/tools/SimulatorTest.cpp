@@ -1,0 +1,222 @@
+// The simulator run in-process on small mesh files: the rows of run and sweep, the
+// summary of --stats, and the errors of a terrain or an input line that cannot be used.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "NumberText.h"
+#include "Simulator.h"
+#include "math/Vector3.h"
+#include "physics/Ball.h"
+#include "physics/PhysicsEngine.h"
+#include "world/MeshFile.h"
+#include "world/Terrain.h"
+
+namespace {
+
+// The record 0 0 0 1 0 0 0 0 1 is the triangle V0 = (1, 0, 0), V1 = (0, 0, 0),
+// V2 = (0, 0, 1) with the normal (0, 1, 0).
+constexpr const char* flatTriangle = "0 0 0 1 0 0 0 0 1\n";
+// A square of two triangles from (-5, 0, -5) to (5, 0, 5), normals up.
+constexpr const char* flatSquare =
+    "-5 0 -5 5 0 -5 -5 0 5\n"
+    "5 0 5 -5 0 5 5 0 -5\n";
+
+std::string writeMesh(const std::string& name, const std::string& text) {
+    const std::string path = ::testing::TempDir() + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+}
+
+struct SimResult {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+SimResult simulate(std::vector<std::string> words, const std::string& input = "") {
+    words.insert(words.begin(), "trundleball-sim");
+    std::vector<const char*> argv;
+    for (const std::string& w : words) {
+        argv.push_back(w.c_str());
+    }
+    std::istringstream in(input);
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = runSimulator(static_cast<int>(argv.size()), argv.data(), in, out, err);
+    return {status, out.str(), err.str()};
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        result.push_back(line);
+    }
+    return result;
+}
+
+std::vector<float> numbersOf(const std::string& row) {
+    std::vector<float> numbers;
+    std::istringstream in(row);
+    for (std::string word; std::getline(in, word, ',');) {
+        numbers.push_back(*parseFloat(word));
+    }
+    return numbers;
+}
+
+// ---------------------------------------------------------------------------------------
+// run
+
+TEST(SimulatorRun, PrintsTheHeaderAndOneRowPerStepNumberedFromOne) {
+    const std::string mesh = writeMesh("square.txt", flatSquare);
+    const SimResult r = simulate({"run", "--mesh", mesh, "--steps", "5"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> rows = lines(r.out);
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[0], "step,px,py,pz,vx,vy,vz");
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].substr(0, rows[i].find(',')), std::to_string(i));
+        EXPECT_EQ(numbersOf(rows[i]).size(), 7u) << rows[i];
+    }
+    EXPECT_TRUE(r.err.empty());
+}
+
+TEST(SimulatorRun, WithNoStepsPrintsTheHeaderOnly) {
+    const std::string mesh = writeMesh("square.txt", flatSquare);
+    const SimResult r = simulate({"run", "--mesh", mesh, "--steps", "0"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "step,px,py,pz,vx,vy,vz\n");
+}
+
+// The rows hold the ball's exact floats: the same as stepping the engine directly, over
+// bounces and a respawn, which the seed makes repeatable.
+TEST(SimulatorRun, RowsReadBackAsTheBallsExactState) {
+    const std::string text = flatSquare;
+    const std::string mesh = writeMesh("square.txt", text);
+    const SimResult r = simulate({"run", "--mesh", mesh, "--ball", "0.5", "1", "0.25", "0.3", "-2",
+                                  "0", "--dt", "0.01", "--steps", "1500", "--seed", "7"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> rows = lines(r.out);
+    ASSERT_EQ(rows.size(), 1501u);
+
+    std::istringstream meshText(text);
+    const Terrain terrain(readMeshRecords(meshText, "square", RecordCount::atLeastOne));
+    PhysicsEngine engine;
+    std::srand(7);
+    Ball ball;
+    ball.position = Vector3(0.5f, 1.0f, 0.25f);
+    ball.velocity = Vector3(0.3f, -2.0f, 0.0f);
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        engine.step(ball, terrain.getPatches(), 0.01);
+        const std::vector<float> n = numbersOf(rows[i]);
+        ASSERT_EQ(n.size(), 7u);
+        const Vector3 position(n[1], n[2], n[3]);
+        const Vector3 velocity(n[4], n[5], n[6]);
+        // Exact equality; -0 and 0 are told apart by the text itself.
+        ASSERT_TRUE(position == ball.position && velocity == ball.velocity)
+            << "step " << i << ": " << rows[i];
+    }
+    EXPECT_GT(engine.getStats().bounces, 0u);
+    EXPECT_GT(engine.getStats().respawns, 0u);
+}
+
+TEST(SimulatorRun, StartsFromTheGivenBall) {
+    // Beside a small triangle: free flight from (5, 5, 0) at (0, -1, 0) for one second,
+    // to 5 - 1 - 4.9 (in float) at -1 - 9.8.
+    const std::string mesh = writeMesh("triangle.txt", flatTriangle);
+    const SimResult r = simulate({"run", "--mesh", mesh, "--ball", "5", "5", "0", "0", "-1", "0",
+                                  "--dt", "1", "--steps", "1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines(r.out).at(1), "1,5,-0.9000001,0,0,-10.8,0");
+}
+
+TEST(SimulatorRun, StatsSumUpTheRunOnStandardError) {
+    const std::string mesh = writeMesh("square.txt", flatSquare);
+    const SimResult r = simulate({"run", "--mesh", mesh, "--ball", "0", "0.5", "0", "0", "-3", "0",
+                                  "--steps", "30", "--stats"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines(r.out).size(), 31u);
+    for (const char* expected :
+         {"steps: 30\n", "bounces: ", "longest bounce chain in one step: ", "respawns: ",
+          "triangles tested per step: mean ", "patches rejected by their box: ", "wall time: "}) {
+        EXPECT_NE(r.err.find(expected), std::string::npos) << expected << " in\n" << r.err;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// sweep
+
+TEST(SimulatorSweep, PrintsTheEarliestContactPerLine) {
+    const std::string mesh = writeMesh("triangle.txt", flatTriangle);
+    const SimResult r = simulate({"sweep", "--mesh", mesh},
+                                 "0.2 0.5 0.2 0.2 -0.5 0.2 0.1\n"  // onto the face at 0.4
+                                 "0.2 -0.5 0.2 0.2 0.5 0.2 0.1\n"  // from behind: none
+                                 "5 5 5 6 6 6 0.1\n"               // far away: none
+                                 "0 0.6 0 0 -0.4 0 0.1\n");        // onto corner V1 at 0.5
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> rows = lines(r.out);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0], "t,nx,ny,nz");
+    EXPECT_NEAR(numbersOf(rows[1])[0], 0.4f, 1e-6f);
+    EXPECT_EQ(rows[1].substr(rows[1].find(',')), ",0,1,0");
+    EXPECT_EQ(rows[2], "1,0,1,0");
+    EXPECT_EQ(rows[3], "1,0,1,0");
+    EXPECT_EQ(rows[4], "0.5,0,1,0");
+}
+
+TEST(SimulatorSweep, WithNoInputPrintsTheHeaderOnly) {
+    const std::string mesh = writeMesh("triangle.txt", flatTriangle);
+    const SimResult r = simulate({"sweep", "--mesh", mesh});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "t,nx,ny,nz\n");
+}
+
+TEST(SimulatorSweep, AMalformedLineStopsWithItsNumber) {
+    const std::string mesh = writeMesh("triangle.txt", flatTriangle);
+    const SimResult r =
+        simulate({"sweep", "--mesh", mesh},
+                 "5 5 5 6 6 6 0.1\n5 5 5 6 6 6 0.1\n5 5 5 6 6 0.1\n5 5 5 6 6 6 0.1\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(lines(r.out).size(), 3u);  // the header and the two lines before
+    EXPECT_NE(r.err.find("line 3"), std::string::npos) << r.err;
+    EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
+}
+
+// ---------------------------------------------------------------------------------------
+// Terrain errors
+
+TEST(SimulatorMesh, AMissingFileIsNamed) {
+    const std::string path = ::testing::TempDir() + "/no-such-mesh.txt";
+    const SimResult r = simulate({"run", "--mesh", path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_NE(r.err.find(path), std::string::npos) << r.err;
+}
+
+TEST(SimulatorMesh, AnUnreadableNumberNamesRecordAndLine) {
+    const std::string mesh =
+        writeMesh("bad.txt", "0 0 0 1 0 0 0 0 1\n0 0 0 1 0 0 0 0 1\n0 0 x 1 0 0 0 0 1\n");
+    for (const char* mode : {"run", "sweep"}) {
+        const SimResult r = simulate({mode, "--mesh", mesh});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.out.empty());
+        EXPECT_NE(r.err.find(mesh), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("record 3"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("line 3"), std::string::npos) << r.err;
+    }
+}
+
+TEST(SimulatorMesh, AnEmptyFileHasNoRecord) {
+    const std::string mesh = writeMesh("empty.txt", "");
+    const SimResult r = simulate({"run", "--mesh", mesh});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(mesh), std::string::npos) << r.err;
+}
+
+}  // namespace

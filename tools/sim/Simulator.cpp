@@ -1,0 +1,196 @@
+#include "Simulator.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <istream>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "NumberText.h"
+#include "SimOptions.h"
+#include "SweepLine.h"
+#include "math/Vector3.h"
+#include "physics/Ball.h"
+#include "physics/PhysicsEngine.h"
+#include "world/MeshFile.h"
+#include "world/Patch.h"
+#include "world/Terrain.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Rows are gathered and written in blocks of about this many bytes.
+constexpr std::size_t outputBlock = 1 << 16;
+
+// What --stats sums up, besides the engine's own counts.
+struct RunSummary {
+    std::uint64_t steps = 0;
+    std::uint64_t mostTrianglesInOneStep = 0;
+    Clock::duration wallTime{};
+};
+
+// The earliest contact over all patches, as the physics step searches for it: the first
+// patch wins ties, and one scratch normal serves all patches.
+float earliestContact(PhysicsEngine& engine, Vector3 start, Vector3 end, float radius,
+                      const std::vector<Patch>& patches, Vector3& normal) {
+    float tMin = 1.0f;
+    Vector3 nBest(0.0f, 1.0f, 0.0f);
+    Vector3 n(0.0f, 1.0f, 0.0f);
+    for (const Patch& patch : patches) {
+        const float t = engine.sweepPatch(start, end, radius, patch, n);
+        if (t < tMin) {
+            tMin = t;
+            nBest = n;
+        }
+    }
+    normal = nBest;
+    return tMin;
+}
+
+void appendRow(std::string& text, std::initializer_list<float> values) {
+    bool first = true;
+    for (float v : values) {
+        if (!first) {
+            text += ',';
+        }
+        first = false;
+        appendFloat(text, v);
+    }
+    text += '\n';
+}
+
+void flushBlock(std::string& text, std::ostream& out, bool always) {
+    if (always || text.size() >= outputBlock) {
+        out << text;
+        text.clear();
+    }
+}
+
+// stepName names one step ("step", or "sweep" for one line of the sweep mode).
+void writeSummary(std::ostream& err, const char* stepName, const RunSummary& summary,
+                  const PhysicsStats& stats) {
+    const double steps = static_cast<double>(summary.steps);
+    const double meanTriangles = summary.steps > 0 ? stats.trianglesTested / steps : 0.0;
+    err << stepName << "s: " << summary.steps << "\n"
+        << "bounces: " << stats.bounces << "\n"
+        << "longest bounce chain in one " << stepName << ": " << stats.longestBounceChain << "\n"
+        << "respawns: " << stats.respawns << " (at the bounce bound: " << stats.bounceBoundHits
+        << ")\n"
+        << "triangles tested per " << stepName << ": mean " << meanTriangles << ", max "
+        << summary.mostTrianglesInOneStep << "\n"
+        << "patches rejected by their box: " << stats.patchesRejectedByBox << "\n"
+        << "wall time: " << std::chrono::duration<double>(summary.wallTime).count() << " s"
+        << std::endl;
+}
+
+int run(const SimOptions& options, const std::vector<Patch>& patches, PhysicsEngine& engine,
+        std::ostream& out, std::ostream& err) {
+    Ball ball;
+    if (options.ball) {
+        const std::array<float, 6>& b = *options.ball;
+        ball.position = Vector3(b[0], b[1], b[2]);
+        ball.velocity = Vector3(b[3], b[4], b[5]);
+    }
+
+    RunSummary summary;
+    const Clock::time_point started = Clock::now();
+    std::string text = "step,px,py,pz,vx,vy,vz\n";
+    for (std::int64_t i = 1; i <= options.steps; ++i) {
+        const std::uint64_t testedBefore = engine.getStats().trianglesTested;
+        engine.step(ball, patches, options.dt);
+        summary.mostTrianglesInOneStep = std::max(summary.mostTrianglesInOneStep,
+                                                  engine.getStats().trianglesTested - testedBefore);
+
+        text += std::to_string(i);
+        text += ',';
+        appendRow(text, {ball.position.x, ball.position.y, ball.position.z, ball.velocity.x,
+                         ball.velocity.y, ball.velocity.z});
+        flushBlock(text, out, false);
+    }
+    flushBlock(text, out, true);
+    out.flush();
+    summary.steps = static_cast<std::uint64_t>(options.steps);
+    summary.wallTime = Clock::now() - started;
+    if (options.stats) {
+        writeSummary(err, "step", summary, engine.getStats());
+    }
+    return out ? 0 : 1;
+}
+
+int sweep(const SimOptions& options, const std::vector<Patch>& patches, PhysicsEngine& engine,
+          std::istream& in, std::ostream& out, std::ostream& err) {
+    RunSummary summary;
+    const Clock::time_point started = Clock::now();
+    std::string text = "t,nx,ny,nz\n";
+    std::string line;
+    std::uint64_t lineNumber = 0;
+    while (std::getline(in, line)) {
+        ++lineNumber;
+        const std::optional<SweepLine> query = parseSweepLine(line);
+        if (!query) {
+            flushBlock(text, out, true);
+            out.flush();
+            err << "trundleball-sim: standard input, line " << lineNumber
+                << ": expected seven finite numbers \"sx sy sz ex ey ez r\"" << std::endl;
+            return 1;
+        }
+        const Vector3 start(query->start[0], query->start[1], query->start[2]);
+        const Vector3 end(query->end[0], query->end[1], query->end[2]);
+
+        const std::uint64_t testedBefore = engine.getStats().trianglesTested;
+        Vector3 normal;
+        const float t = earliestContact(engine, start, end, query->radius, patches, normal);
+        summary.mostTrianglesInOneStep = std::max(summary.mostTrianglesInOneStep,
+                                                  engine.getStats().trianglesTested - testedBefore);
+
+        appendRow(text, {t, normal.x, normal.y, normal.z});
+        flushBlock(text, out, false);
+    }
+    flushBlock(text, out, true);
+    out.flush();
+    summary.steps = lineNumber;
+    summary.wallTime = Clock::now() - started;
+    if (options.stats) {
+        writeSummary(err, "sweep", summary, engine.getStats());
+    }
+    return out ? 0 : 1;
+}
+
+}  // namespace
+
+int runSimulator(int argc, const char* const* argv, std::istream& in, std::ostream& out,
+                 std::ostream& err) {
+    const SimCommandLine commandLine = parseSimCommandLine(argc, argv, out, err);
+    if (!commandLine.options) {
+        return commandLine.exitStatus;
+    }
+    const SimOptions& options = *commandLine.options;
+
+    // The terrain, read and checked whole before anything is built from it.
+    std::unique_ptr<Terrain> terrain;
+    try {
+        terrain =
+            std::make_unique<Terrain>(readMeshFile(options.meshPath, RecordCount::atLeastOne));
+    } catch (const MeshFileError& error) {
+        err << "trundleball-sim: " << error.what() << std::endl;
+        return 1;
+    }
+
+    // The engine seeds the random generator; a given seed replaces that.
+    PhysicsEngine engine;
+    if (options.seed) {
+        std::srand(*options.seed);
+    }
+
+    if (options.mode == SimOptions::Mode::sweep) {
+        return sweep(options, terrain->getPatches(), engine, in, out, err);
+    }
+    return run(options, terrain->getPatches(), engine, out, err);
+}
