@@ -4,6 +4,9 @@
 
 #include <iostream>
 
+#include "math/Vector3.h"
+#include "world/World.h"
+
 namespace {
 
 void printBanner() {
@@ -20,6 +23,16 @@ void printBanner() {
     }
 }
 
+// Light 0 shines along the world's light vector: a directional light placed opposite to
+// it. The model-view matrix is the identity here, so the direction stays fixed in eye
+// coordinates for the whole run.
+void placeLight(Vector3 lightVector) {
+    const GLfloat ambient[] = {0.5f, 0.5f, 0.5f, 1.0f};
+    const GLfloat position[] = {-lightVector.x, -lightVector.y, -lightVector.z, 0.0f};
+    glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+    glLightfv(GL_LIGHT0, GL_POSITION, position);
+}
+
 }  // namespace
 
 void initGraphics() {
@@ -28,6 +41,11 @@ void initGraphics() {
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
     glShadeModel(GL_FLAT);
+
+    // The first use of the world builds it and so loads the terrain: after the window
+    // exists and while the model-view matrix is current.
+    World* world = World::instance();
+    placeLight(world->getLightVector());
 
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -41,6 +59,7 @@ void initGraphics() {
 void displayCallback() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
+    World::instance()->runFrame();
     glutSwapBuffers();
 }
 
@@ -52,4 +71,8 @@ void idleCallback() {
     glutPostRedisplay();
 }
 
-void keyboardCallback(unsigned char /*key*/, int /*x*/, int /*y*/) {}
+void keyboardCallback(unsigned char key, int /*x*/, int /*y*/) {
+    if (key != ' ') {
+        return;
+    }
+}

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "app/Shell.h"
+#include "world/World.h"
 
 namespace {
 
@@ -45,6 +46,8 @@ int main(int argc, char** argv) {
     glutKeyboardFunc(keyboardCallback);
 
     initGraphics();
+    // The first frame's time step counts from here, not from the start of the process.
+    World::instance()->startClock();
     glutMainLoop();
     return 0;
 }

@@ -21,6 +21,10 @@ ARTIFACTS="$BUILD_DIR/e2e-artifacts/$TEST_NAME"
 rm -rf "$ARTIFACTS"
 mkdir -p "$ARTIFACTS"
 
+# stdbuf preloads its library ahead of a sanitizer build's runtime, which the runtime
+# would otherwise refuse.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+
 # llvmpipe starts one raster thread per processor; the tests run side by side, so each
 # program gets a few.
 export LP_NUM_THREADS=${LP_NUM_THREADS:-2}
@@ -132,7 +136,9 @@ start_program() {
     sleep infinity <>"$STDIN_FIFO" &
     HOLDER_PID=$!
     START_TIME=$(now_us)
-    (cd "$dir" && exec "$PROGRAM" "$@" <"$STDIN_FIFO" >"$ARTIFACTS/stdout.txt" \
+    # The frame-rate lines are not flushed; line buffering (stdbuf) puts each on the
+    # file as it is written instead of in 4 kB chunks, which take seconds to fill.
+    (cd "$dir" && exec stdbuf -oL "$PROGRAM" "$@" <"$STDIN_FIFO" >"$ARTIFACTS/stdout.txt" \
         2>"$ARTIFACTS/stderr.txt") &
     PROGRAM_PID=$!
 }

@@ -1,0 +1,214 @@
+#include <GL/freeglut.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "app/Shell.h"
+#include "support/GlContext.h"
+#include "world/World.h"
+
+namespace {
+
+const std::string kBanner =
+    "Welcome to the Ye Olde Corvantry trundleball collision\n"
+    "prototype.  At any time during the execution of this prototype,\n"
+    "press the space bar to stop execution and reset the program\n"
+    "parameters.\n"
+    "\n"
+    "\n";
+
+std::string progressLines() {
+    std::string lines;
+    for (int g = 0; g < 14; ++g) {
+        lines += std::to_string(g) + "\n";
+    }
+    return lines;
+}
+
+// Swaps a stream's buffer for a string buffer while it lives.
+class Redirect {
+  public:
+    Redirect(std::ios& stream, std::streambuf* buffer)
+        : stream(stream), saved(stream.rdbuf(buffer)) {}
+    ~Redirect() { stream.rdbuf(saved); }
+
+  private:
+    std::ios& stream;
+    std::streambuf* saved;
+};
+
+// Runs the program's start-up once per process, as the program entry does after the
+// window exists: initGraphics in a folder holding the default terrain, with the console
+// captured. The world it creates lives for the rest of the process.
+const std::string& startUpOutput() {
+    static const std::string output = [] {
+        ensureGlContext();
+        namespace fs = std::filesystem;
+        const fs::path folder =
+            fs::temp_directory_path() / ("trundleball-shell-" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+        fs::copy_file(fs::path(TRUNDLEBALL_SOURCE_DIR) / "data" / "testfile.txt",
+                      folder / "testfile.txt", fs::copy_options::overwrite_existing);
+        const fs::path previous = fs::current_path();
+        fs::current_path(folder);
+        std::ostringstream console;
+        {
+            Redirect capture(std::cout, console.rdbuf());
+            initGraphics();
+        }
+        fs::current_path(previous);
+        fs::remove_all(folder);
+        return console.str();
+    }();
+    return output;
+}
+
+std::array<GLdouble, 16> doubles(GLenum query) {
+    std::array<GLdouble, 16> values{};
+    glGetDoublev(query, values.data());
+    return values;
+}
+
+std::array<GLfloat, 4> light0(GLenum parameter) {
+    std::array<GLfloat, 4> values{};
+    glGetLightfv(GL_LIGHT0, parameter, values.data());
+    return values;
+}
+
+}  // namespace
+
+TEST(ShellStartUp, PrintsTheBannerThenTheLoadersProgressLines) {
+    EXPECT_EQ(startUpOutput(), kBanner + progressLines());
+}
+
+TEST(ShellStartUp, EnablesDepthTestLightingAndLightZeroWithFlatFilledFaces) {
+    startUpOutput();
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+    EXPECT_TRUE(glIsEnabled(GL_LIGHT0));
+    EXPECT_FALSE(glIsEnabled(GL_LIGHT1));
+
+    GLint shadeModel = 0;
+    glGetIntegerv(GL_SHADE_MODEL, &shadeModel);
+    EXPECT_EQ(shadeModel, GL_FLAT);
+
+    GLint polygonMode[2] = {0, 0};
+    glGetIntegerv(GL_POLYGON_MODE, polygonMode);
+    EXPECT_EQ(polygonMode[0], GL_FILL);
+    EXPECT_EQ(polygonMode[1], GL_FILL);
+
+    GLfloat clear[4] = {1, 1, 1, 1};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    EXPECT_EQ(clear[0], 0.0f);
+    EXPECT_EQ(clear[1], 0.0f);
+    EXPECT_EQ(clear[2], 0.0f);
+    EXPECT_EQ(clear[3], 0.0f);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST(ShellStartUp, LeavesTheModelViewMatrixCurrentAndIdentity) {
+    startUpOutput();
+    GLint mode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    EXPECT_EQ(mode, GL_MODELVIEW);
+    const auto modelView = doubles(GL_MODELVIEW_MATRIX);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(modelView[i], (i % 5 == 0) ? 1.0 : 0.0) << "element " << i;
+    }
+}
+
+// gluPerspective(45, 1.5, 1, 100): f = cot(22.5 degrees) on the diagonal, divided by the
+// aspect ratio in x; depth mapped from [-1, -100] to [-1, 1]; w = -z.
+TEST(ShellStartUp, ProjectsWithFortyFiveDegreesAspectOneAndAHalfNearOneFarHundred) {
+    startUpOutput();
+    const double f = 1.0 / std::tan(22.5 * M_PI / 180.0);
+    const double nearPlane = 1.0;
+    const double farPlane = 100.0;
+    std::array<double, 16> expected{};
+    expected[0] = f / 1.5;
+    expected[5] = f;
+    expected[10] = (farPlane + nearPlane) / (nearPlane - farPlane);
+    expected[11] = -1.0;
+    expected[14] = 2.0 * farPlane * nearPlane / (nearPlane - farPlane);
+    const auto projection = doubles(GL_PROJECTION_MATRIX);
+    for (int i = 0; i < 16; ++i) {
+        // The library keeps its matrices in single precision.
+        EXPECT_NEAR(projection[i], expected[i], 1e-6 + 1e-6 * std::fabs(expected[i]))
+            << "element " << i;
+    }
+}
+
+// Light 0 is directional, opposite the world's light vector (-1, 1, -1), with ambient 0.5;
+// its diffuse and specular parts keep the library's defaults for light 0.
+TEST(ShellStartUp, PlacesLightZeroOppositeTheWorldsLightVector) {
+    startUpOutput();
+    const Vector3 l = World::instance()->getLightVector();
+    EXPECT_EQ(l.x, -1.0f);
+    EXPECT_EQ(l.y, 1.0f);
+    EXPECT_EQ(l.z, -1.0f);
+    EXPECT_EQ(light0(GL_POSITION), (std::array<GLfloat, 4>{1.0f, -1.0f, 1.0f, 0.0f}));
+    EXPECT_EQ(light0(GL_AMBIENT), (std::array<GLfloat, 4>{0.5f, 0.5f, 0.5f, 1.0f}));
+    EXPECT_EQ(light0(GL_DIFFUSE), (std::array<GLfloat, 4>{1.0f, 1.0f, 1.0f, 1.0f}));
+    EXPECT_EQ(light0(GL_SPECULAR), (std::array<GLfloat, 4>{1.0f, 1.0f, 1.0f, 1.0f}));
+}
+
+TEST(ShellCallbacks, ReshapeSetsOnlyTheViewport) {
+    startUpOutput();
+    const auto projectionBefore = doubles(GL_PROJECTION_MATRIX);
+    reshapeCallback(300, 500);
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[0], 0);
+    EXPECT_EQ(viewport[1], 0);
+    EXPECT_EQ(viewport[2], 300);
+    EXPECT_EQ(viewport[3], 500);
+    EXPECT_EQ(doubles(GL_PROJECTION_MATRIX), projectionBefore);
+    reshapeCallback(600, 400);
+}
+
+// The display callback runs one frame of the world: one frame-rate line on the console,
+// the frame counted, and the model-view matrix still the current one.
+TEST(ShellCallbacks, DisplayRunsOneFrameOfTheWorld) {
+    startUpOutput();
+    World& world = *World::instance();
+    const std::int32_t before = world.getFrameCount();
+    std::ostringstream console;
+    {
+        Redirect capture(std::cout, console.rdbuf());
+        displayCallback();
+    }
+    EXPECT_EQ(world.getFrameCount(), before + 1);
+    const std::string line = console.str();
+    ASSERT_FALSE(line.empty());
+    EXPECT_EQ(line.back(), '\n');
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << "one line: " << line;
+    if (before == 0) {
+        EXPECT_EQ(line, "0\n");
+    }
+    GLint mode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    EXPECT_EQ(mode, GL_MODELVIEW);
+}
+
+// Only the space bar opens the menu: any other key reads nothing and writes nothing.
+TEST(ShellCallbacks, KeysOtherThanTheSpaceBarDoNothing) {
+    startUpOutput();
+    const unsigned char keys[] = {'a', 'q', '\r', 27, 0, 160};
+    for (unsigned char key : keys) {
+        std::istringstream input("exit\n");
+        std::ostringstream console;
+        {
+            Redirect in(std::cin, input.rdbuf());
+            Redirect out(std::cout, console.rdbuf());
+            keyboardCallback(key, 10, 20);
+        }
+        EXPECT_EQ(console.str(), "") << "key " << static_cast<int>(key);
+        EXPECT_EQ(input.tellg(), 0) << "key " << static_cast<int>(key);
+    }
+}
