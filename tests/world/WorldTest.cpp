@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -224,3 +226,53 @@ TEST_F(DefaultWorld, ResetLeavesOnePatchOfTheNewTriangleTwiceOver) {
 }
 
 }  // namespace
+
+// instance() reads "testfile.txt" in the working directory, in a child process each time.
+class WorldInstance : public testing::Test {
+  protected:
+    void SetUp() override {
+        folder = testing::TempDir() + "/world-instance-" +
+                 testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+    void writeMesh(const std::string& text) const {
+        std::ofstream(folder + "/testfile.txt") << text;
+    }
+    std::string folder;
+};
+
+TEST_F(WorldInstance, IsBuiltOnceFromTheFileInTheWorkingDirectory) {
+    writeMesh(defaultTerrainText());
+    EXPECT_EXIT(
+        {
+            std::filesystem::current_path(folder);
+            World* first = World::instance();
+            std::filesystem::remove("testfile.txt");
+            World* second = World::instance();
+            const bool same = first == second && first->getPatches().size() == 14;
+            std::exit(same ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST_F(WorldInstance, AMissingFileEndsTheProgramWithTheReason) {
+    EXPECT_EXIT(
+        {
+            std::filesystem::current_path(folder);
+            World::instance();
+        },
+        testing::ExitedWithCode(1),
+        "^trundleball: testfile.txt: cannot open: No such file or directory\n$");
+}
+
+TEST_F(WorldInstance, ABadNumberEndsTheProgramNamingRecordAndLine) {
+    writeMesh("0 0 0 1 0 0 0 0 1\n0 0 0 1 0 0 0 0 nan\n");
+    EXPECT_EXIT(
+        {
+            std::filesystem::current_path(folder);
+            World::instance();
+        },
+        testing::ExitedWithCode(1),
+        "^trundleball: testfile.txt: record 2, line 2: \"nan\" is not a decimal number\n$");
+}
