@@ -1,6 +1,5 @@
 #include "geometry/Triangle.h"
 
-#include <cassert>
 #include <cmath>
 #include <ostream>
 
