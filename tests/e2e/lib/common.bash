@@ -285,7 +285,7 @@ screenshot() {
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
 # Sorts the pixels of picture $1 (optionally only the part $2, as WxH+X+Y) by what drew
-# them; prints "black N", "white N", "patch C N" per colour index, "other N".
+# them; prints "black N", "ball N", "white N", "patch C N" per colour index, "other N".
 colour_census() {
     local crop=()
     [ -n "${2:-}" ] && crop=(-crop "$2" +repage)
@@ -313,4 +313,38 @@ menu_transcript() {
     fi
     sed -n '/^From here you may specify program parameters\./,$p' "$snapshot" |
         grep -vE "$FRAME_LINE_RE" || true
+}
+
+# The box around the ball's pixels in picture $1: "MINX MINY MAXX MAXY COUNT", or "none".
+# Ball pixels are greys from 0.7 to just below white, as colours.awk sorts them (a pure
+# white may be a saturated patch).
+white_box() {
+    convert "$1" -depth 8 txt:- | awk -F'[,:() ]+' '
+        NR > 1 {
+            x = $1; y = $2; r = $3; g = $4; b = $5
+            if (r >= 175 && r <= 252 && r - g <= 2 && g - r <= 2 && r - b <= 2 && b - r <= 2) {
+                if (n == 0 || x < x0) x0 = x; if (n == 0 || x > x1) x1 = x
+                if (n == 0 || y < y0) y0 = y; if (n == 0 || y > y1) y1 = y
+                n++
+            }
+        }
+        END { if (n == 0) print "none"; else print x0, y0, x1, y1, n }'
+}
+
+# Takes pictures of window $1 into $2 until the shell command $3 succeeds on it (it sees
+# the picture's path as $PICTURE), for at most $4 seconds; the ball flies through the
+# camera's view, so one moment may not show what another does. Sets PICTURE_TRIES.
+screenshot_until() {
+    local window=$1 file=$2 predicate=$3 deadline
+    deadline=$(deadline_in "$4")
+    xdotool windowmove --sync "$window" 0 0
+    PICTURE_TRIES=0
+    while :; do
+        PICTURE_TRIES=$((PICTURE_TRIES + 1))
+        import -window "$window" "png:$file"
+        PICTURE=$file eval "$predicate" && return 0
+        program_running || fail "the program ended"
+        before_deadline "$deadline" || return 1
+        sleep 0.2
+    done
 }

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Resizing the window, to odd shapes and down to one pixel, keeps the program drawing:
+# the window takes the size, the frames go on, and the viewport follows the window while
+# the projection keeps its aspect ratio of 1.5. The camera looks at the ball, so the ball
+# is in the middle of the window at every size, stretched as the window is.
+source "$(dirname "$0")/lib/common.bash"
+
+"$BUILD_DIR/terrain-gen" --seed 11 --output "$ARTIFACTS/terrain.txt"
+start_xvfb
+dir=$(make_run_dir "$ARTIFACTS/terrain.txt")
+start_program "$dir"
+find_window 30
+wait_for_frames_beyond 20 30
+xdotool windowmove --sync "$WINDOW_ID" 0 0
+
+# True when the ball in $PICTURE is centred in a W x H window: its box's middle within
+# 3 pixels of the window's middle. Sets BOX.
+ball_in_middle() {
+    BOX=$(white_box "$PICTURE")
+    [ "$BOX" != none ] || return 1
+    local x0 y0 x1 y1 n
+    read -r x0 y0 x1 y1 n <<<"$BOX"
+    local dx=$((x0 + x1 - W)) dy=$((y0 + y1 - H))
+    [ "${dx#-}" -le 6 ] && [ "${dy#-}" -le 6 ]
+}
+
+for size in 300x500 1x1 1000x700 900x300 600x400; do
+    W=${size%x*} H=${size#*x}
+    xdotool windowsize --sync "$WINDOW_ID" "$W" "$H"
+    frames=$(frame_lines)
+    wait_for_frames_beyond $((frames + 20)) 30
+    [ "$(window_size "$WINDOW_ID")" = "$size" ] || fail "the window is $(window_size "$WINDOW_ID"), not $size"
+    [ "$size" = 1x1 ] && { note "1x1: frames go on"; continue; }
+
+    picture="$ARTIFACTS/window-$size.png"
+    screenshot_until "$WINDOW_ID" "$picture" ball_in_middle 20 ||
+        fail "$size: the ball is not in the middle of the window (box $BOX)"
+    [ "$(identify -format '%wx%h' "$picture")" = "$size" ] || fail "$size: the picture is not $size"
+
+    # A sphere projects to a circle in a 3:2 viewport; in W x H it is stretched to a
+    # height over width of 1.5 H / W. Judged only on a ball of some size (pixel steps).
+    read -r x0 y0 x1 y1 n <<<"$BOX"
+    bw=$((x1 - x0 + 1)) bh=$((y1 - y0 + 1))
+    if [ "$bw" -ge 4 ] && [ "$bh" -ge 4 ]; then
+        # Compare 100 * measured ratio with 100 * expected, within 35 %.
+        measured=$((100 * bh / bw)) expected=$((150 * H / W))
+        [ $((measured * 100)) -ge $((expected * 65)) ] && [ $((measured * 100)) -le $((expected * 135)) ] ||
+            fail "$size: the ball is ${bw}x${bh} pixels; height/width $measured % instead of about $expected %"
+        note "$size: ball ${bw}x${bh} in the middle (height/width $measured %, expected $expected %), frames go on"
+    else
+        note "$size: ball in the middle (${bw}x${bh}, too small to judge its shape), frames go on"
+    fi
+done
+program_running || fail "the program ended"
+[ -s "$ARTIFACTS/stderr.txt" ] && fail "standard error: $(head -c 500 "$ARTIFACTS/stderr.txt")"
+note "resizing keeps the program running"
