@@ -216,7 +216,7 @@ TEST_F(DefaultTerrain, HeightsStayLowWithARimAboveTheInside) {
         }
     }
     EXPECT_GT(lowest, -2.0f);
-    EXPECT_LT(highest, 6.0f) << "the camera at height 10 must look down on the terrain";
+    EXPECT_LT(highest, 7.0f) << "the camera at height 10 must look down on the terrain";
     EXPECT_GT(borderLowest, insideHighest + 1.0f) << "the rim must stand above the inside";
 }
 

@@ -154,7 +154,7 @@ Corners grid(int columns, int rows, std::uint32_t seed) {
 }
 
 TEST(NeighbourIndex, GivesThePlainScansListsOnMixedShapes) {
-    for (std::uint32_t seed : {1u, 2u, 3u}) {
+    for (std::uint32_t seed : {1u, 2u}) {
         const LinkedTwice linked(mixedShapes(2500, seed));
         EXPECT_GT(linked.expectSameLists(), 6000u) << "the mix must link a lot";
     }

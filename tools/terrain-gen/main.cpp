@@ -74,32 +74,37 @@ struct ShapeContext {
 
 using HeightFunction = std::function<double(const GridPoint&, const ShapeContext&)>;
 
-// Gently rolling hills, at most 0.5 high times the amplitude, slopes below about 0.3.
+// Gently rolling hills, at most 0.3 high times the amplitude, slopes below about 0.16.
 double rollingHills(const GridPoint& p, const ShapeContext& c) {
     const double* f = c.phase;
     const double hills = 0.5 * std::sin(0.31 * p.x + f[0]) * std::sin(0.27 * p.z + f[1]) +
                          0.3 * std::sin(0.53 * p.x + 0.41 * p.z + f[2]) +
                          0.2 * std::cos(0.71 * p.x - 0.63 * p.z + f[3]);
-    return 0.5 * c.options.amplitude * hills;
+    return 0.3 * c.options.amplitude * hills;
 }
 
-// A shallow bowl under the hills and a steep rim along the border, so that a ball that
-// rolls or bounces outwards is sent back in. The rim starts outside the square [-21, 21].
-double bowlAndRim(const GridPoint& p, const ShapeContext& c) {
+// What keeps a ball on the terrain: a shallow bowl; from 13 units out (in the larger of
+// |x| and |z|) a band that rises with slope 0.3, so that a ball bouncing there is sent
+// back in; and a steep rim along the border, outside the square [-21, 21].
+double bowlBandAndRim(const GridPoint& p, const ShapeContext& c) {
     const double w = c.options.halfWidth;
-    const double bowl = (p.x * p.x + p.z * p.z) / (w * w);
+    const double bowl = 0.5 * (p.x * p.x + p.z * p.z) / (w * w);
     const double border = std::max(std::fabs(p.x), std::fabs(p.z));
+    // A ramp of slope 1 from 13 on, rounded over its first two units.
+    const double d = border - 13.0;
+    const double ramp = d <= 0.0 ? 0.0 : d < 2.0 ? d * d / 4.0 : d - 1.0;
     const double rim = 2.5 * smoothstep(w - 1.8, w - 0.45, border);
-    return bowl + rim;
+    return bowl + 0.3 * ramp + rim;
 }
 
 // The shapes, by name. Each is a height over the grid point; add one here to offer it.
 const std::map<std::string, std::pair<std::string, HeightFunction>>& shapes() {
     static const std::map<std::string, std::pair<std::string, HeightFunction>> table = {
         {"rolling",
-         {"gently rolling hills in a shallow bowl inside a raised rim (the default)",
+         {"gently rolling hills in a shallow bowl, a band rising towards the border and a raised "
+          "rim (the default)",
           [](const GridPoint& p, const ShapeContext& c) {
-              return rollingHills(p, c) + bowlAndRim(p, c);
+              return rollingHills(p, c) + bowlBandAndRim(p, c);
           }}},
         {"flat",
          {"a flat square at height 0", [](const GridPoint&, const ShapeContext&) { return 0.0; }}},
@@ -119,7 +124,7 @@ const std::map<std::string, std::pair<std::string, HeightFunction>>& shapes() {
               const bool spike = unitRandom(c.options.seed, 1, p.i, p.j) < 1.0 / 12.0;
               const double height =
                   spike ? 3.0 * c.options.amplitude * unitRandom(c.options.seed, 2, p.i, p.j) : 0.0;
-              return rollingHills(p, c) + bowlAndRim(p, c) + height;
+              return rollingHills(p, c) + bowlBandAndRim(p, c) + height;
           }}},
     };
     return table;
