@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# The collision grid changes no result: trundleball-sim run gives the same bytes with and
+# without --brute-force, on the default terrain and on generated terrains of other shapes
+# (steep spikes, a V-shaped valley, a tilted plane, a single triangle), at time steps from
+# 1/1000 s to 1/5 s. The ball starts low and moving sideways, so that it bounces, rolls
+# and is dropped anew (a fixed seed makes the drops repeatable).
+#
+# A few thousand steps per run here; the long comparison of at least 100,000 steps per
+# shape and time step is the same script with SIM_DIFF_STEPS set, for example
+#   SIM_DIFF_STEPS=100000 BUILD_DIR=build SOURCE_DIR=. bash tests/e2e/sim_bruteforce.sh
+set -euo pipefail
+: "${BUILD_DIR:?BUILD_DIR must name the build folder}"
+: "${SOURCE_DIR:?SOURCE_DIR must name the source folder}"
+SIM="$BUILD_DIR/trundleball-sim"
+GEN="$BUILD_DIR/terrain-gen"
+WORK="$BUILD_DIR/e2e-artifacts/sim_bruteforce"
+rm -rf "$WORK"
+mkdir -p "$WORK"
+
+steps=${SIM_DIFF_STEPS:-2000}
+# The sanitizer build runs the same comparisons over fewer steps.
+if grep -q '^TRUNDLEBALL_SANITIZE:BOOL=ON' "$BUILD_DIR/CMakeCache.txt" 2>/dev/null &&
+    [ -z "${SIM_DIFF_STEPS:-}" ]; then
+    steps=400
+fi
+
+fail() {
+    echo "FAIL (sim_bruteforce): $*" >&2
+    exit 1
+}
+
+# Terrains: the default one and generated ones of 1400 triangles (four patches).
+cp "$SOURCE_DIR/data/testfile.txt" "$WORK/default.txt"
+for shape in spikes valley tilted; do
+    "$GEN" --shape "$shape" --triangles 1400 --seed 3 -o "$WORK/$shape.txt"
+done
+"$GEN" --shape single -o "$WORK/single.txt"
+
+# start_height TERRAIN X Z: 0.6 above the terrain's surface at (x, z), found with a sweep
+# straight down; 3 where there is no terrain.
+start_height() {
+    echo "$2 20 $3 $2 -20 $3 0.1" | "$SIM" sweep --mesh "$WORK/$1.txt" |
+        awk -F, 'NR == 2 { print ($1 < 1) ? 20 - 40 * $1 + 0.6 : 3 }'
+}
+
+# compare TERRAIN DT BALL...: one run each way; the outputs must be the same bytes.
+compare() {
+    local terrain=$1 dt=$2
+    shift 2
+    local name="$terrain-dt$dt"
+    "$SIM" run --mesh "$WORK/$terrain.txt" --ball "$@" --dt "$dt" --steps "$steps" --seed 11 \
+        --stats >"$WORK/$name.grid.csv" 2>"$WORK/$name.grid.stats" ||
+        fail "$name: the simulator failed: $(cat "$WORK/$name.grid.stats")"
+    "$SIM" run --mesh "$WORK/$terrain.txt" --ball "$@" --dt "$dt" --steps "$steps" --seed 11 \
+        --brute-force --stats >"$WORK/$name.brute.csv" 2>"$WORK/$name.brute.stats" ||
+        fail "$name: the simulator failed with --brute-force: $(cat "$WORK/$name.brute.stats")"
+    [ "$(wc -l <"$WORK/$name.grid.csv")" -eq $((steps + 1)) ] || fail "$name: not one row per step"
+    if ! cmp -s "$WORK/$name.grid.csv" "$WORK/$name.brute.csv"; then
+        fail "$name: the output differs with --brute-force, first at:
+$(diff "$WORK/$name.grid.csv" "$WORK/$name.brute.csv" | head -4)"
+    fi
+    local bounces
+    bounces=$(sed -n 's/^bounces: //p' "$WORK/$name.grid.stats")
+    echo "$name: $steps steps, $bounces bounces, identical"
+}
+
+pids=()
+for terrain in default spikes valley tilted; do
+    y=$(start_height "$terrain" 2.5 -3.5)
+    for dt in 0.001 0.016666666666666666 0.05 0.2; do
+        compare "$terrain" "$dt" 2.5 "$y" -3.5 1.5 0 -1 &
+        pids+=($!)
+    done
+done
+# The single triangle of the generator spans the whole square: a ball rolling over it
+# and off its edges.
+for dt in 0.001 0.016666666666666666 0.05 0.2; do
+    compare single "$dt" -3 1 2 4 0 2.5 &
+    pids+=($!)
+done
+status=0
+for pid in "${pids[@]}"; do
+    wait "$pid" || status=1
+done
+exit $status
