@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <istream>
-#include <limits>
 #include <sstream>
 #include <streambuf>
 #include <system_error>
