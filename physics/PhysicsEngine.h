@@ -35,20 +35,26 @@ class PhysicsEngine {
     PhysicsEngine();
 
     // Advances the ball by dt seconds: free flight, or bounces off the earliest contact
-    // and carries on with the rest of the time, or drops a resting ball anew.
+    // and carries on with the rest of the time, or drops a resting ball anew. A ball
+    // still in contact after bounceBound bounces in one call is stuck and dropped anew.
     void step(Ball& ball, const std::vector<Patch>& patches, double dt);
 
     // Earliest contact of the swept ball with a triangle of the patch; writes the contact
     // normal when the result is below 1 and leaves it unchanged otherwise.
     float sweepPatch(Vector3 start, Vector3 end, float radius, const Patch& patch, Vector3& normal);
 
-    // The earliest root in [0, 1] of a t^2 + b t + c, or 1; 0 when already touching
-    // (c <= 0) and moving inward (b < 0).
+    // The earliest root in [0, 1] of a t^2 + b t + c, or 1; never an exit root: a start
+    // inside or on the surface (c <= 0) gives 0 when moving inward (b < 0), else 1.
     float earliestRoot(float a, float b, float c) const;
+    // When the ball from p0 to p1 first touches the face from the side of its normal,
+    // with the point of contact inside the triangle. A centre that starts on that side
+    // closer than the radius and moves toward the plane touches it now (0).
     float faceTest(Vector3 p0, Vector3 p1, float radius, const Triangle& triangle,
                    Vector3 normal) const;
+    // When the ball first touches the edge that frame lays from the origin to edgeEnd.
     float edgeTest(Vector3 p0, Vector3 p1, float radius, Vector3 edgeEnd, const Matrix4* frame,
                    Vector3 normal) const;
+    // When the ball first touches the vertex.
     float vertexTest(Vector3 p0, Vector3 p1, float radius, Vector3 vertex, Vector3 normal) const;
 
     Vector3 getGravity() const { return gravity; }
