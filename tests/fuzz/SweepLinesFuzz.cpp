@@ -1,0 +1,160 @@
+// Any bytes as the standard input of the simulator's sweep mode. Each line either reads
+// as exactly seven finite numbers, the same floats that strtof gives for its seven
+// words, or is refused; a line that reads is swept over a small terrain as the physics
+// step searches it: the time of impact is within [0, 1] and the normal finite, of unit
+// length where a contact was found and (0, 1, 0) where none was.
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "FuzzCheck.h"
+#include "SweepLine.h"
+#include "geometry/Triangle.h"
+#include "math/Vector3.h"
+#include "physics/PhysicsEngine.h"
+#include "world/Patch.h"
+
+namespace {
+
+// Unit length of a contact normal built from unit normals, to float rounding.
+constexpr float unitLengthSlack = 1e-4f;
+
+// A few triangles of every kind the terrain holds: a flat square, a ridge of two slopes,
+// a steep spike, a vertical wall, a face turned down, and two degenerate ones. Each
+// triangle has vertex objects of its own, and triangles that share a corner position
+// are neighbours, as the loader links them.
+struct SmallTerrain {
+    std::vector<std::unique_ptr<Vector3>> vertices;
+    std::vector<std::unique_ptr<Triangle>> triangles;
+    std::vector<Patch> patches;
+
+    SmallTerrain() {
+        const float corners[][9] = {
+            {0, 0, 0, 0, 0, 1, 1, 0, 0},          {1, 0, 0, 0, 0, 1, 1, 0, 1},
+            {1, 0, 0, 1, 0, 1, 2, 1, 0},          {2, 1, 0, 1, 0, 1, 2, 1, 1},
+            {2, 1, 0, 2, 1, 1, 3, 0, 0},          {3, 0, 0, 2, 1, 1, 3, 0, 1},
+            {-1, 0, -1, -0.5, 3, -0.5, 0, 0, -1}, {-2, 0, 0, -2, 1, 0, -2, 0, 1},
+            {0, -1, 0, 1, -1, 0, 0, -1, 1},       {4, 0, 0, 5, 0, 0, 6, 0, 0},
+            {7, 0, 7, 7, 0, 7, 7, 0, 7},
+        };
+        Patch first(17);
+        Patch second(34);
+        for (std::size_t i = 0; i < std::size(corners); ++i) {
+            const float* c = corners[i];
+            Vector3* v[3];
+            for (int j = 0; j < 3; ++j) {
+                vertices.push_back(std::make_unique<Vector3>(c[3 * j], c[3 * j + 1], c[3 * j + 2]));
+                v[j] = vertices.back().get();
+            }
+            triangles.push_back(std::make_unique<Triangle>(v[0], v[1], v[2], false));
+            Triangle* t = triangles.back().get();
+            for (std::size_t k = 0; k + 1 < triangles.size(); ++k) {
+                Triangle* u = triangles[k].get();
+                if (u->hasVertex(*v[0]) || u->hasVertex(*v[1]) || u->hasVertex(*v[2])) {
+                    u->addNeighbour(t);
+                    t->addNeighbour(u);
+                }
+            }
+            (i < 6 ? first : second).addTriangle(t);
+        }
+        patches = {first, second};
+    }
+};
+
+bool isSeparator(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+bool sameFloat(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The words of the line and whether each reads whole with strtof as a finite float.
+bool readsAsSevenFiniteNumbers(std::string_view line, float values[7]) {
+    int count = 0;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        if (isSeparator(line[at])) {
+            ++at;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < line.size() && !isSeparator(line[end])) {
+            ++end;
+        }
+        const std::string word(line.substr(at, end - at));
+        char* parsedEnd = nullptr;
+        const float value = std::strtof(word.c_str(), &parsedEnd);
+        if (count == 7 || parsedEnd != word.c_str() + word.size() || !std::isfinite(value)) {
+            return false;
+        }
+        values[count++] = value;
+        at = end;
+    }
+    return count == 7;
+}
+
+// The earliest contact over all patches, as the physics step searches for it.
+void checkSweep(PhysicsEngine& engine, const SmallTerrain& terrain, const SweepLine& query) {
+    const Vector3 start(query.start[0], query.start[1], query.start[2]);
+    const Vector3 end(query.end[0], query.end[1], query.end[2]);
+    float tMin = 1.0f;
+    Vector3 nBest(0.0f, 1.0f, 0.0f);
+    Vector3 n(0.0f, 1.0f, 0.0f);
+    for (const Patch& patch : terrain.patches) {
+        const float t = engine.sweepPatch(start, end, query.radius, patch, n);
+        FUZZ_CHECK(t >= 0.0f && t <= 1.0f, "a time of impact lies within [0, 1]");
+        if (t < tMin) {
+            tMin = t;
+            nBest = n;
+        }
+    }
+    FUZZ_CHECK(nBest.isFinite(), "the contact normal is finite");
+    if (tMin < 1.0f) {
+        FUZZ_CHECK(std::fabs(nBest.length() - 1.0f) <= unitLengthSlack,
+                   "a contact normal has unit length");
+    } else {
+        FUZZ_CHECK(nBest == Vector3(0.0f, 1.0f, 0.0f), "no contact leaves the normal (0, 1, 0)");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static SmallTerrain terrain;
+    static PhysicsEngine engine;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t to = text.find('\n', from);
+        if (to == std::string_view::npos) {
+            to = text.size();
+        }
+        const std::string_view line = text.substr(from, to - from);
+        from = to + 1;
+
+        float expected[7];
+        const bool readable = readsAsSevenFiniteNumbers(line, expected);
+        const std::optional<SweepLine> query = parseSweepLine(line);
+        FUZZ_CHECK(query.has_value() == readable,
+                   "a line reads exactly when it holds seven finite numbers");
+        if (!query) {
+            continue;
+        }
+        const float read[7] = {query->start[0], query->start[1], query->start[2], query->end[0],
+                               query->end[1],   query->end[2],   query->radius};
+        for (int i = 0; i < 7; ++i) {
+            FUZZ_CHECK(sameFloat(read[i], expected[i]), "each number is the float of its word");
+        }
+        checkSweep(engine, terrain, *query);
+    }
+    return 0;
+}

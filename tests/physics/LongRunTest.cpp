@@ -1,0 +1,507 @@
+// Long runs of the physics on hostile terrains: six shapes built as heightfields, many
+// seeds and starting states, time steps from 1/1000 to 1/5 s. After every step the ball
+// is finite, its centre is above the surface and no deeper into it than a measured bound,
+// resting balls are dropped anew, and the bounce bound is reached only where the slopes
+// are steep and the time step long.
+//
+// The step counts scale with TRUNDLEBALL_LONG_RUN_SCALE (default 1, or 1/5 in a build
+// with assertions, which is the sanitizer build). The longer run:
+//   TRUNDLEBALL_LONG_RUN_SCALE=50 build/physics_tests --gtest_filter='LongRun*'
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <limits>
+#include <map>
+#include <numbers>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "geometry/Triangle.h"
+#include "math/Vector3.h"
+#include "physics/Ball.h"
+#include "physics/PhysicsEngine.h"
+#include "world/MeshFile.h"
+#include "world/Terrain.h"
+
+namespace {
+
+// The grid of the heightfields: 16 x 16 cells of 3 units, from -24 to 24 on x and z, so
+// that the respawn square (-20 to 20) lies well inside; 512 triangles in two patches.
+constexpr int gridCells = 16;
+constexpr double gridHalfWidth = 24.0;
+constexpr double gridCell = 2.0 * gridHalfWidth / gridCells;
+
+// How deep, in world units, the ball's centre may come below the radius from the
+// nearest point of the surface: the face test's tolerance. Measured: at most 1.2e-6
+// (V-shaped valley at 1/1000 s); on every other shape the centre stays above the radius.
+constexpr double penetrationBound = 1e-5;
+
+// A ball this far below the terrain's lowest point, outside its edges, has left it and
+// falls for ever; it is put back above the terrain and counted.
+constexpr double leftTerrainDepth = 20.0;
+
+// Simulated seconds within which a ball set down at rest is dropped anew.
+constexpr double restingRespawnWithin = 0.05;
+
+// Steps of one run (one shape, time step, starting state and seed) at scale 1.
+constexpr int baseStepsPerRun = 600;
+
+double runScale() {
+    if (const char* text = std::getenv("TRUNDLEBALL_LONG_RUN_SCALE")) {
+        return std::max(0.01, std::atof(text));
+    }
+#ifdef NDEBUG
+    return 1.0;
+#else
+    return 0.2;
+#endif
+}
+
+// ---------------------------------------------------------------------------------------
+// The shapes
+
+using Height = std::function<double(double x, double z)>;
+
+// One mesh record, its points ordered so that the normal (P - Q) x (R - Q) points up.
+MeshRecord upwardRecord(Vector3 a, Vector3 b, Vector3 c) {
+    const Vector3 n = (a - b).cross(c - b);
+    return n.y >= 0.0f ? MeshRecord{a, b, c} : MeshRecord{c, b, a};
+}
+
+// Two triangles per grid cell, in rows along x, each corner at the height of the shape.
+std::vector<MeshRecord> heightfield(const Height& height) {
+    std::vector<MeshRecord> records;
+    auto corner = [&](int i, int j) {
+        const double x = -gridHalfWidth + gridCell * i;
+        const double z = -gridHalfWidth + gridCell * j;
+        return Vector3(static_cast<float>(x), static_cast<float>(height(x, z)),
+                       static_cast<float>(z));
+    };
+    for (int j = 0; j < gridCells; ++j) {
+        for (int i = 0; i < gridCells; ++i) {
+            const Vector3 a = corner(i, j), b = corner(i + 1, j);
+            const Vector3 c = corner(i, j + 1), d = corner(i + 1, j + 1);
+            records.push_back(upwardRecord(c, a, b));
+            records.push_back(upwardRecord(c, b, d));
+        }
+    }
+    return records;
+}
+
+struct Shape {
+    const char* name;
+    std::vector<MeshRecord> records;
+};
+
+const std::vector<Shape>& shapes() {
+    static const std::vector<Shape> all = [] {
+        std::vector<Shape> list;
+        // Gentle hills up to 3.5 high, faces of up to 23 degrees.
+        list.push_back({"rollingHills", heightfield([](double x, double z) {
+                            return 2.0 + 1.5 * std::sin(x / 3.5) * std::cos(z / 4.5);
+                        })});
+        // Spikes 4 high on every second grid corner: faces of up to 62 degrees.
+        list.push_back({"steepSpikes", heightfield([](double x, double z) {
+                            const long i = std::lround((x + gridHalfWidth) / gridCell);
+                            const long j = std::lround((z + gridHalfWidth) / gridCell);
+                            return (i % 2 == 0 && j % 2 == 0) ? 4.0 : 0.0;
+                        })});
+        // A valley along the z axis with sides of slope 0.8 (38.7 degrees), up to 7.2.
+        list.push_back({"vValley", heightfield([](double x, double) {
+                            return std::min(0.8 * std::fabs(x), 7.2);
+                        })});
+        // A plane rising along x and z, 7.4 degrees, from 0 to 8.
+        list.push_back({"tiltedPlane",
+                        heightfield([](double x, double z) { return 4.0 + 0.12 * x + 0.05 * z; })});
+        // One large triangle under the whole respawn square.
+        list.push_back(
+            {"singleTriangle",
+             {upwardRecord(Vector3(-60, 0, -25), Vector3(60, 0, -25), Vector3(0, 0, 70))}});
+        // A flat square of two triangles.
+        const float w = static_cast<float>(gridHalfWidth);
+        list.push_back({"flatSquare",
+                        {upwardRecord(Vector3(-w, 0, w), Vector3(-w, 0, -w), Vector3(w, 0, -w)),
+                         upwardRecord(Vector3(-w, 0, w), Vector3(w, 0, -w), Vector3(w, 0, w))}});
+        return list;
+    }();
+    return all;
+}
+
+// ---------------------------------------------------------------------------------------
+// Where the surface is
+
+struct Point {
+    double x, y, z;
+};
+
+Point toPoint(const Vector3& v) {
+    return {v.x, v.y, v.z};
+}
+Point operator-(Point a, Point b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+Point operator+(Point a, Point b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+Point operator*(double s, Point a) {
+    return {s * a.x, s * a.y, s * a.z};
+}
+double dot(Point a, Point b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+// The point of triangle abc nearest to p (Ericson, Real-Time Collision Detection, 5.1.5).
+Point closestOnTriangle(Point p, Point a, Point b, Point c) {
+    const Point ab = b - a, ac = c - a, ap = p - a;
+    const double d1 = dot(ab, ap), d2 = dot(ac, ap);
+    if (d1 <= 0 && d2 <= 0)
+        return a;
+    const Point bp = p - b;
+    const double d3 = dot(ab, bp), d4 = dot(ac, bp);
+    if (d3 >= 0 && d4 <= d3)
+        return b;
+    const double vc = d1 * d4 - d3 * d2;
+    if (vc <= 0 && d1 >= 0 && d3 <= 0)
+        return a + (d1 / (d1 - d3)) * ab;
+    const Point cp = p - c;
+    const double d5 = dot(ab, cp), d6 = dot(ac, cp);
+    if (d6 >= 0 && d5 <= d6)
+        return c;
+    const double vb = d5 * d2 - d1 * d6;
+    if (vb <= 0 && d2 >= 0 && d6 <= 0)
+        return a + (d2 / (d2 - d6)) * ac;
+    const double va = d3 * d6 - d5 * d4;
+    if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0) {
+        return b + ((d4 - d3) / ((d4 - d3) + (d5 - d6))) * (c - b);
+    }
+    const double denom = 1.0 / (va + vb + vc);
+    return a + (vb * denom) * ab + (vc * denom) * ac;
+}
+
+// The terrain's triangles bucketed by the squares of the xz plane that they cover, for
+// the height of the surface under a point and the distance from it to the surface.
+class SurfaceProbe {
+  public:
+    explicit SurfaceProbe(const Terrain& terrain) {
+        for (std::size_t i = 0; i < terrain.triangleCount(); ++i) {
+            const Triangle& t = terrain.getTriangle(i);
+            if (t.isDegenerate())
+                continue;
+            std::array<Point, 3> corners;
+            for (int j = 0; j < 3; ++j)
+                corners[j] = toPoint(*t.getVertex(j));
+            triangles.push_back(corners);
+            double minX = corners[0].x, maxX = minX, minZ = corners[0].z, maxZ = minZ;
+            for (const Point& p : corners) {
+                minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+                minZ = std::min(minZ, p.z), maxZ = std::max(maxZ, p.z);
+                lowest = std::min(lowest, p.y);
+            }
+            for (long bx = bucketOf(minX - reach); bx <= bucketOf(maxX + reach); ++bx) {
+                for (long bz = bucketOf(minZ - reach); bz <= bucketOf(maxZ + reach); ++bz) {
+                    buckets[{bx, bz}].push_back(triangles.size() - 1);
+                }
+            }
+        }
+    }
+
+    // The highest point of the surface straight under or over (x, z), if any.
+    bool heightAt(double x, double z, double& height) const {
+        bool found = false;
+        for (std::size_t i : near(x, z)) {
+            const auto& [a, b, c] = triangles[i];
+            // Barycentric coordinates of (x, z) in the projection of the triangle.
+            const double det = (b.z - c.z) * (a.x - c.x) + (c.x - b.x) * (a.z - c.z);
+            if (det == 0.0)
+                continue;
+            const double u = ((b.z - c.z) * (x - c.x) + (c.x - b.x) * (z - c.z)) / det;
+            const double v = ((c.z - a.z) * (x - c.x) + (a.x - c.x) * (z - c.z)) / det;
+            const double w = 1.0 - u - v;
+            if (u < 0 || v < 0 || w < 0)
+                continue;
+            const double y = u * a.y + v * b.y + w * c.y;
+            height = found ? std::max(height, y) : y;
+            found = true;
+        }
+        return found;
+    }
+
+    // The distance from p to the nearest triangle within reach, or reach when none is.
+    double distance(Point p) const {
+        double best = reach;
+        for (std::size_t i : near(p.x, p.z)) {
+            const auto& [a, b, c] = triangles[i];
+            const Point q = closestOnTriangle(p, a, b, c);
+            best = std::min(best, std::sqrt(dot(p - q, p - q)));
+        }
+        return best;
+    }
+
+    double lowestPoint() const { return lowest; }
+
+  private:
+    // Farther than this from every triangle, the distance is not needed.
+    static constexpr double reach = 1.0;
+    static constexpr double bucketSize = 2.0;
+
+    static long bucketOf(double coordinate) {
+        return static_cast<long>(std::floor(coordinate / bucketSize));
+    }
+
+    const std::vector<std::size_t>& near(double x, double z) const {
+        static const std::vector<std::size_t> none;
+        const auto found = buckets.find({bucketOf(x), bucketOf(z)});
+        return found == buckets.end() ? none : found->second;
+    }
+
+    std::vector<std::array<Point, 3>> triangles;
+    std::map<std::pair<long, long>, std::vector<std::size_t>> buckets;
+    double lowest = std::numeric_limits<double>::infinity();
+};
+
+// The steepest face of the terrain, in degrees from the horizontal.
+double steepestSlopeDegrees(const Terrain& terrain) {
+    double steepest = 0.0;
+    for (std::size_t i = 0; i < terrain.triangleCount(); ++i) {
+        const Triangle& t = terrain.getTriangle(i);
+        if (!t.isDegenerate()) {
+            const double up = std::clamp(static_cast<double>(t.getNormal().y), -1.0, 1.0);
+            steepest = std::max(steepest, std::acos(up) * 180.0 / std::numbers::pi);
+        }
+    }
+    return steepest;
+}
+
+// The slope, in degrees, above which a ball can be stuck in contact at the time step dt.
+// A ball held at contact (t = 0 each pass) is bounced with the mean velocity of the whole
+// step, which gravity has bent by g dt / 2: along a slope of angle a the tangential speed
+// tends to v = e / (1 - e) g dt / 2 sin a with the restitution e = 0.9, that is 44.1 dt
+// sin a. Above the rest speed 0.5 the ball never counts as at rest, loops to the bounce
+// bound and is dropped anew: above 42.8 degrees at 1/60 s, 19.9 at 1/30, 6.5 at 1/10,
+// 3.2 at 1/5, and never at 1/240 s or shorter.
+double stuckSlopeDegrees(double dt) {
+    constexpr double restitution = 0.9, gravity = 9.8, restSpeed = 0.5;
+    const double limit = restitution / (1.0 - restitution) * gravity * dt / 2.0;
+    return restSpeed >= limit ? 90.0 : std::asin(restSpeed / limit) * 180.0 / std::numbers::pi;
+}
+
+// ---------------------------------------------------------------------------------------
+// Starting states
+
+enum class Start { dropped, thrown, grazing, resting };
+
+const char* nameOf(Start start) {
+    switch (start) {
+        case Start::dropped:
+            return "dropped";
+        case Start::thrown:
+            return "thrown";
+        case Start::grazing:
+            return "grazing";
+        case Start::resting:
+            return "resting";
+    }
+    return "?";
+}
+
+// The height above the surface at (x, z) at which the ball's centre is gap farther than
+// its radius from the nearest point of the surface (over a slope, more than r + gap);
+// r + gap must be within the probe's reach.
+double clearHeight(const SurfaceProbe& probe, double x, double ground, double z, double r,
+                   double gap) {
+    double height = r + gap;
+    while (probe.distance({x, ground + height, z}) < r + gap) {
+        height += 0.01 * r;
+    }
+    return height;
+}
+
+// Places the ball over a random point of the respawn square: dropped from 12 to 30 units
+// up at rest, thrown sideways at 8 to 25 units per second from up to 3 units above the
+// surface, grazing it (a hair above the contact height, moving along it), or resting on it.
+void place(Ball& ball, Start start, std::mt19937& random, const SurfaceProbe& probe) {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double x = -18.0 + 36.0 * unit(random);
+    const double z = -18.0 + 36.0 * unit(random);
+    double ground = 0.0;
+    probe.heightAt(x, z, ground);
+    const double angle = 2.0 * std::numbers::pi * unit(random);
+    const double r = ball.getRadius();
+    auto at = [&](double height, double speed, double vy) {
+        ball.position = Vector3(static_cast<float>(x), static_cast<float>(ground + height),
+                                static_cast<float>(z));
+        ball.velocity = Vector3(static_cast<float>(speed * std::cos(angle)), static_cast<float>(vy),
+                                static_cast<float>(speed * std::sin(angle)));
+    };
+    switch (start) {
+        case Start::dropped:
+            at(12.0 + 18.0 * unit(random), 0.0, 0.0);
+            break;
+        case Start::thrown:
+            at(clearHeight(probe, x, ground, z, r, 1e-3) + 3.0 * unit(random),
+               8.0 + 17.0 * unit(random), 4.0 * unit(random));
+            break;
+        case Start::grazing: {
+            // Along the surface: the climb of the surface along the path, as vertical speed.
+            const double speed = 2.0 + 6.0 * unit(random);
+            const double run = 0.01;
+            double ahead = ground;
+            probe.heightAt(x + run * std::cos(angle), z + run * std::sin(angle), ahead);
+            at(clearHeight(probe, x, ground, z, r, 1e-3), speed, speed * (ahead - ground) / run);
+            break;
+        }
+        case Start::resting:
+            at(clearHeight(probe, x, ground, z, r, 1e-4), 0.0, 0.0);
+            break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// One shape at one time step
+
+struct Figures {
+    std::int64_t steps = 0;
+    double simulatedSeconds = 0.0;
+    double worstPenetration = -std::numeric_limits<double>::infinity();
+    std::uint64_t respawns = 0;
+    std::uint64_t bounceBoundHits = 0;
+    std::uint64_t bounces = 0;
+    std::int64_t leftTerrain = 0;
+    double longestWithoutRespawn = 0.0;
+};
+
+struct Case {
+    std::size_t shape;
+    int stepsPerSecond;
+};
+
+std::string caseName(const testing::TestParamInfo<Case>& info) {
+    return std::string(shapes()[info.param.shape].name) + "_dt1over" +
+           std::to_string(info.param.stepsPerSecond);
+}
+
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << shapes()[c.shape].name << " at dt 1/" << c.stepsPerSecond;
+}
+
+class LongRun : public testing::TestWithParam<Case> {};
+
+TEST_P(LongRun, BallStaysFiniteAndAboveTheSurface) {
+    const Shape& shape = shapes()[GetParam().shape];
+    const double dt = 1.0 / GetParam().stepsPerSecond;
+    const Terrain terrain(shape.records);
+    const SurfaceProbe probe(terrain);
+    const auto& patches = terrain.getPatches();
+    const int stepsPerRun = std::max(20, static_cast<int>(baseStepsPerRun * runScale()));
+    constexpr unsigned seedsPerStart = 3;
+
+    Figures figures;
+    for (Start start : {Start::dropped, Start::thrown, Start::grazing, Start::resting}) {
+        for (unsigned seed = 1; seed <= seedsPerStart; ++seed) {
+            PhysicsEngine engine;
+            std::srand(seed);
+            std::mt19937 random(seed * 7919u + static_cast<unsigned>(start));
+            Ball ball;
+            place(ball, start, random, probe);
+            const std::string where = std::string(nameOf(start)) + " seed " + std::to_string(seed);
+            double sinceRespawn = 0.0;
+            bool restingDropped = false;
+
+            for (int step = 0; step < stepsPerRun; ++step) {
+                const Vector3 before = ball.getPosition();
+                const std::uint64_t respawnsBefore = engine.getStats().respawns;
+                engine.step(ball, patches, dt);
+                const Vector3 p = ball.getPosition();
+                const Vector3 v = ball.getVelocity();
+                ASSERT_TRUE(p.isFinite() && v.isFinite())
+                    << where << " step " << step << ": position " << p << " velocity " << v
+                    << " from " << before;
+
+                // A respawn puts the ball at rest 10 up over whole-numbered x and z.
+                if (engine.getStats().respawns != respawnsBefore) {
+                    ASSERT_EQ(p.y, 10.0f) << where << " step " << step;
+                    ASSERT_EQ(p.x, std::round(p.x)) << where << " step " << step;
+                    ASSERT_EQ(p.z, std::round(p.z)) << where << " step " << step;
+                    ASSERT_EQ(v, Vector3(0.0f, 0.0f, 0.0f)) << where << " step " << step;
+                    figures.longestWithoutRespawn =
+                        std::max(figures.longestWithoutRespawn, sinceRespawn);
+                    sinceRespawn = 0.0;
+                    restingDropped = true;
+                } else {
+                    sinceRespawn += dt;
+                }
+                // A ball set down at rest a hair above the surface touches it within a few
+                // milliseconds and is dropped anew at that contact.
+                if (start == Start::resting && !restingDropped) {
+                    ASSERT_LT(sinceRespawn, restingRespawnWithin)
+                        << where << ": a resting ball was not dropped anew";
+                }
+
+                // Over the terrain: never below the surface, never deeper than the bound.
+                double ground = 0.0;
+                if (probe.heightAt(p.x, p.z, ground)) {
+                    ASSERT_GE(p.y, ground) << where << " step " << step << ": the centre " << p
+                                           << " fell through the surface at height " << ground
+                                           << " (from " << before << ")";
+                    const double depth = ball.getRadius() - probe.distance(toPoint(p));
+                    figures.worstPenetration = std::max(figures.worstPenetration, depth);
+                    ASSERT_LE(depth, penetrationBound)
+                        << where << " step " << step << ": the centre " << p << " from " << before;
+                } else if (p.y < probe.lowestPoint() - leftTerrainDepth) {
+                    // Off the edge of the terrain: put it back and count it.
+                    ++figures.leftTerrain;
+                    place(ball, Start::dropped, random, probe);
+                }
+            }
+            figures.steps += stepsPerRun;
+            figures.simulatedSeconds += stepsPerRun * dt;
+            figures.respawns += engine.getStats().respawns;
+            figures.bounceBoundHits += engine.getStats().bounceBoundHits;
+            figures.bounces += engine.getStats().bounces;
+        }
+    }
+
+    // A ball can be stuck in contact only on slopes steeper than the critical angle.
+    const double critical = stuckSlopeDegrees(dt);
+    const double steepest = steepestSlopeDegrees(terrain);
+    if (steepest < critical) {
+        EXPECT_EQ(figures.bounceBoundHits, 0u)
+            << "slopes up to " << steepest << " degrees, critical " << critical;
+    }
+
+    std::printf(
+        "long run %-14s slopes %4.1f deg (stuck above %4.1f) dt 1/%-4d steps %7lld "
+        "(%7.0f s) bounces %7llu respawns %5llu bound hits %4llu left terrain %3lld "
+        "worst penetration %9.2e longest without respawn %5.1f s\n",
+        shape.name, steepest, critical, GetParam().stepsPerSecond,
+        static_cast<long long>(figures.steps), figures.simulatedSeconds,
+        static_cast<unsigned long long>(figures.bounces),
+        static_cast<unsigned long long>(figures.respawns),
+        static_cast<unsigned long long>(figures.bounceBoundHits),
+        static_cast<long long>(figures.leftTerrain), figures.worstPenetration,
+        figures.longestWithoutRespawn);
+}
+
+std::vector<Case> allCases() {
+    std::vector<Case> cases;
+    for (std::size_t shape = 0; shape < shapes().size(); ++shape) {
+        for (int stepsPerSecond : {1000, 240, 60, 30, 10, 5}) {
+            cases.push_back({shape, stepsPerSecond});
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(ShapesAndSteps, LongRun, testing::ValuesIn(allCases()), caseName);
+
+}  // namespace
