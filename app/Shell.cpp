@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "console/CommandMenu.h"
 #include "math/Vector3.h"
 #include "world/World.h"
 
@@ -75,4 +76,5 @@ void keyboardCallback(unsigned char key, int /*x*/, int /*y*/) {
     if (key != ' ') {
         return;
     }
+    CommandMenu(*World::instance(), std::cin, std::cout).run();
 }

@@ -212,3 +212,24 @@ TEST(ShellCallbacks, KeysOtherThanTheSpaceBarDoNothing) {
         EXPECT_EQ(input.tellg(), 0) << "key " << static_cast<int>(key);
     }
 }
+
+// The space bar runs the menu on the console: standard input and standard output.
+TEST(ShellCallbacks, SpaceBarRunsTheMenuOnTheConsole) {
+    startUpOutput();
+    std::istringstream input("exit\n");
+    std::ostringstream console;
+    {
+        Redirect in(std::cin, input.rdbuf());
+        Redirect out(std::cout, console.rdbuf());
+        keyboardCallback(' ', 0, 0);
+    }
+    EXPECT_EQ(console.str(),
+              "From here you may specify program parameters.  You may type\n"
+              "'help' to see a list of commands or 'exit' to resume execution\n"
+              "\n"
+              "Command: \n"
+              "\n"
+              "Resuming Simulation...\n"
+              "\n"
+              "\n");
+}

@@ -2,6 +2,7 @@
 # A terrain file that is missing, empty, cut short (at a record boundary and inside a
 # record) or holds a number that is not a finite float stops the program before its main
 # loop: exit status 1, one line on standard error naming the file, no crash, no frame.
+set -euo pipefail
 source "$(dirname "$0")/lib/common.bash"
 
 good="$SOURCE_DIR/data/testfile.txt"

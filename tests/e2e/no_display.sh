@@ -2,6 +2,7 @@
 # Without a display the program says so in one line and exits with a non-zero status,
 # before it touches the terrain file; with a display that cannot be opened, the toolkit's
 # own one-line message and status 1. Never a crash trace.
+set -euo pipefail
 source "$(dirname "$0")/lib/common.bash"
 
 dir=$(make_run_dir "")

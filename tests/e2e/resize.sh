@@ -3,6 +3,7 @@
 # the window takes the size, the frames go on, and the viewport follows the window while
 # the projection keeps its aspect ratio of 1.5. The camera looks at the ball, so the ball
 # is in the middle of the window at every size, stretched as the window is.
+set -euo pipefail
 source "$(dirname "$0")/lib/common.bash"
 
 "$BUILD_DIR/terrain-gen" --seed 11 --output "$ARTIFACTS/terrain.txt"
@@ -13,17 +14,6 @@ find_window 30
 wait_for_frames_beyond 20 30
 xdotool windowmove --sync "$WINDOW_ID" 0 0
 
-# True when the ball in $PICTURE is centred in a W x H window: its box's middle within
-# 3 pixels of the window's middle. Sets BOX.
-ball_in_middle() {
-    BOX=$(white_box "$PICTURE")
-    [ "$BOX" != none ] || return 1
-    local x0 y0 x1 y1 n
-    read -r x0 y0 x1 y1 n <<<"$BOX"
-    local dx=$((x0 + x1 - W)) dy=$((y0 + y1 - H))
-    [ "${dx#-}" -le 6 ] && [ "${dy#-}" -le 6 ]
-}
-
 for size in 300x500 1x1 1000x700 900x300 600x400; do
     W=${size%x*} H=${size#*x}
     xdotool windowsize --sync "$WINDOW_ID" "$W" "$H"
@@ -33,7 +23,7 @@ for size in 300x500 1x1 1000x700 900x300 600x400; do
     [ "$size" = 1x1 ] && { note "1x1: frames go on"; continue; }
 
     picture="$ARTIFACTS/window-$size.png"
-    screenshot_until "$WINDOW_ID" "$picture" ball_in_middle 20 ||
+    screenshot_until "$WINDOW_ID" "$picture" "ball_in_middle $W $H" 20 ||
         fail "$size: the ball is not in the middle of the window (box $BOX)"
     [ "$(identify -format '%wx%h' "$picture")" = "$size" ] || fail "$size: the picture is not $size"
 

@@ -2,6 +2,7 @@
 # The program opens exactly one 600 x 400 window with its title; its console begins with
 # the banner byte for byte, then the loader's progress lines 0 to 13, then frame-rate
 # lines, which keep coming.
+set -euo pipefail
 source "$(dirname "$0")/lib/common.bash"
 
 "$BUILD_DIR/terrain-gen" --seed 2 --amplitude 0.8 --output "$ARTIFACTS/terrain.txt"

@@ -315,13 +315,20 @@ menu_transcript() {
         grep -vE "$FRAME_LINE_RE" || true
 }
 
-# The box around the ball's pixels in picture $1: "MINX MINY MAXX MAXY COUNT", or "none".
+# The box around the ball's pixels in picture $1, or in its part $2 (WxH+X+Y; the box is
+# still given in the whole picture's pixels): "MINX MINY MAXX MAXY COUNT", or "none".
 # Ball pixels are greys from 0.7 to just below white, as colours.awk sorts them (a pure
 # white may be a saturated patch).
 white_box() {
-    convert "$1" -depth 8 txt:- | awk -F'[,:() ]+' '
+    local crop=() dx=0 dy=0
+    if [ -n "${2:-}" ]; then
+        crop=(-crop "$2" +repage)
+        dx=$(cut -d+ -f2 <<<"$2")
+        dy=$(cut -d+ -f3 <<<"$2")
+    fi
+    convert "$1" "${crop[@]}" -depth 8 txt:- | awk -F'[,:() ]+' -v dx="$dx" -v dy="$dy" '
         NR > 1 {
-            x = $1; y = $2; r = $3; g = $4; b = $5
+            x = $1 + dx; y = $2 + dy; r = $3; g = $4; b = $5
             if (r >= 175 && r <= 252 && r - g <= 2 && g - r <= 2 && r - b <= 2 && b - r <= 2) {
                 if (n == 0 || x < x0) x0 = x; if (n == 0 || x > x1) x1 = x
                 if (n == 0 || y < y0) y0 = y; if (n == 0 || y > y1) y1 = y
@@ -347,4 +354,25 @@ screenshot_until() {
         before_deadline "$deadline" || return 1
         sleep 0.2
     done
+}
+
+# True when the ball in $PICTURE is centred in a $1 x $2 window (the camera looks at it):
+# the middle of its box within 3 pixels of the window's middle. Sets BOX.
+ball_in_middle() {
+    # Only the middle of the picture is looked at: a ball elsewhere fails anyway.
+    local cw=$(($1 < 160 ? $1 : 160)) ch=$(($2 < 160 ? $2 : 160))
+    BOX=$(white_box "$PICTURE" "${cw}x${ch}+$((($1 - cw) / 2))+$((($2 - ch) / 2))")
+    [ "$BOX" != none ] || return 1
+    local x0 y0 x1 y1 n
+    read -r x0 y0 x1 y1 n <<<"$BOX"
+    local dx=$((x0 + x1 - $1)) dy=$((y0 + y1 - $2))
+    [ "${dx#-}" -le 6 ] && [ "${dy#-}" -le 6 ]
+}
+
+# Sends the keys $2... to window $1 (a sent event: no focus needed). Without a window
+# manager xdotool warns about the focus on every key; the warning is not ours.
+press_keys() {
+    local window=$1
+    shift
+    xdotool key --window "$window" "$@" 2>/dev/null
 }

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Hostile lines at the menu: a word of one megabyte, a number of one megabyte, a
+# megabyte of blanks, and many commands on one line. The menu answers each word in turn
+# exactly as expected, and the frames go on after "exit".
+set -euo pipefail
+source "$(dirname "$0")/lib/common.bash"
+
+expected="$SOURCE_DIR/tests/e2e/expected/stdin_flood.txt"
+"$BUILD_DIR/terrain-gen" --seed 5 --output "$ARTIFACTS/terrain.txt"
+start_xvfb
+dir=$(make_run_dir "$ARTIFACTS/terrain.txt")
+start_program "$dir"
+find_window 30
+wait_for_frames_beyond 20 30
+
+press_keys "$WINDOW_ID" space
+wait_for_line "'help' to see a list of commands or 'exit' to resume execution" 20
+
+megabyte() { head -c 1048576 /dev/zero | tr '\0' "$1"; }
+{
+    megabyte x
+    echo
+    # A number far too large for a float at a number prompt, then the prompt again.
+    echo "ball"
+    megabyte 9
+    echo
+    echo "1 2 3 0 0 0"
+    megabyte ' '
+    echo "help ball 4 5 6 0.5 0 0 camera 0 12 0.5 0 0 0 Exit triangle 3 1 2 nonsense help exit"
+} >"$STDIN_FIFO"
+wait_for_line "Resuming Simulation\.\.\." 30
+frames=$(frame_lines)
+wait_for_frames_beyond $((frames + 20)) 30
+
+menu_transcript >"$ARTIFACTS/transcript.txt"
+if ! diff -u "$expected" "$ARTIFACTS/transcript.txt" >"$ARTIFACTS/transcript.diff"; then
+    head -c 5000 "$ARTIFACTS/transcript.diff" >&2
+    fail "the menu's transcript differs from $expected"
+fi
+[ -s "$ARTIFACTS/stderr.txt" ] && fail "standard error: $(head -c 500 "$ARTIFACTS/stderr.txt")"
+[ "$(stat -c %s "$ARTIFACTS/stdout.txt")" -lt 1000000 ] || fail "the menu echoed the flood"
+program_running || fail "the program ended"
+note "transcript as expected after 3 MB of hostile input"
