@@ -143,7 +143,8 @@ TEST(SimulatorRun, StatsSumUpTheRunOnStandardError) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(lines(r.out).size(), 31u);
     for (const char* expected :
-         {"steps: 30\n", "bounces: ", "longest bounce chain in one step: ", "respawns: ",
+         {"terrain triangles: 2\n", "terrain patches: 1\n", "terrain read and linked in: ",
+          "steps: 30\n", "bounces: ", "longest bounce chain in one step: ", "respawns: ",
           "triangles tested per step: mean ", "patches rejected by their box: ", "wall time: "}) {
         EXPECT_NE(r.err.find(expected), std::string::npos) << expected << " in\n" << r.err;
     }

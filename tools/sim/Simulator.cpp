@@ -31,6 +31,9 @@ constexpr std::size_t outputBlock = 1 << 16;
 
 // What --stats sums up, besides the engine's own counts.
 struct RunSummary {
+    std::size_t triangles = 0;
+    std::size_t patches = 0;
+    Clock::duration loadTime{};
     std::uint64_t steps = 0;
     std::uint64_t mostTrianglesInOneStep = 0;
     Clock::duration wallTime{};
@@ -78,7 +81,11 @@ void writeSummary(std::ostream& err, const char* stepName, const RunSummary& sum
                   const PhysicsStats& stats) {
     const double steps = static_cast<double>(summary.steps);
     const double meanTriangles = summary.steps > 0 ? stats.trianglesTested / steps : 0.0;
-    err << stepName << "s: " << summary.steps << "\n"
+    err << "terrain triangles: " << summary.triangles << "\n"
+        << "terrain patches: " << summary.patches << "\n"
+        << "terrain read and linked in: " << std::chrono::duration<double>(summary.loadTime).count()
+        << " s\n"
+        << stepName << "s: " << summary.steps << "\n"
         << "bounces: " << stats.bounces << "\n"
         << "longest bounce chain in one " << stepName << ": " << stats.longestBounceChain << "\n"
         << "respawns: " << stats.respawns << " (at the bounce bound: " << stats.bounceBoundHits
@@ -91,7 +98,7 @@ void writeSummary(std::ostream& err, const char* stepName, const RunSummary& sum
 }
 
 int run(const SimOptions& options, const std::vector<Patch>& patches, PhysicsEngine& engine,
-        std::ostream& out, std::ostream& err) {
+        RunSummary summary, std::ostream& out, std::ostream& err) {
     Ball ball;
     if (options.ball) {
         const std::array<float, 6>& b = *options.ball;
@@ -99,7 +106,6 @@ int run(const SimOptions& options, const std::vector<Patch>& patches, PhysicsEng
         ball.velocity = Vector3(b[3], b[4], b[5]);
     }
 
-    RunSummary summary;
     const Clock::time_point started = Clock::now();
     std::string text = "step,px,py,pz,vx,vy,vz\n";
     for (std::int64_t i = 1; i <= options.steps; ++i) {
@@ -125,8 +131,7 @@ int run(const SimOptions& options, const std::vector<Patch>& patches, PhysicsEng
 }
 
 int sweep(const SimOptions& options, const std::vector<Patch>& patches, PhysicsEngine& engine,
-          std::istream& in, std::ostream& out, std::ostream& err) {
-    RunSummary summary;
+          RunSummary summary, std::istream& in, std::ostream& out, std::ostream& err) {
     const Clock::time_point started = Clock::now();
     std::string text = "t,nx,ny,nz\n";
     std::string line;
@@ -174,6 +179,7 @@ int runSimulator(int argc, const char* const* argv, std::istream& in, std::ostre
     const SimOptions& options = *commandLine.options;
 
     // The terrain, read and checked whole before anything is built from it.
+    const Clock::time_point loadStarted = Clock::now();
     std::unique_ptr<Terrain> terrain;
     try {
         terrain =
@@ -182,6 +188,10 @@ int runSimulator(int argc, const char* const* argv, std::istream& in, std::ostre
         err << "trundleball-sim: " << error.what() << std::endl;
         return 1;
     }
+    RunSummary summary;
+    summary.loadTime = Clock::now() - loadStarted;
+    summary.triangles = terrain->triangleCount();
+    summary.patches = terrain->getPatches().size();
 
     // The engine seeds the random generator; a given seed replaces that.
     PhysicsEngine engine;
@@ -190,7 +200,7 @@ int runSimulator(int argc, const char* const* argv, std::istream& in, std::ostre
     }
 
     if (options.mode == SimOptions::Mode::sweep) {
-        return sweep(options, terrain->getPatches(), engine, in, out, err);
+        return sweep(options, terrain->getPatches(), engine, summary, in, out, err);
     }
-    return run(options, terrain->getPatches(), engine, out, err);
+    return run(options, terrain->getPatches(), engine, summary, out, err);
 }
