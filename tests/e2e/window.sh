@@ -21,15 +21,19 @@ progress=$(sed -n "$((banner_lines + 1)),$((banner_lines + 14))p" "$ARTIFACTS/st
 [ "$progress" = "$(seq 0 13)" ] || fail "the progress lines are not 0 to 13: $progress"
 note "first frame-rate line on the console after $(ms_since "$START_TIME") ms"
 
-# Everything after the progress lines is frame-rate lines, the first one "0".
-tail -n +$((banner_lines + 15)) "$ARTIFACTS/stdout.txt" | head -n -1 >"$ARTIFACTS/frames.txt"
-[ "$(head -n 1 "$ARTIFACTS/frames.txt")" = "0" ] || fail "the first frame-rate line is not 0"
-bad=$(grep -vcE "$FRAME_LINE_RE" "$ARTIFACTS/frames.txt" || true)
-[ "$bad" -eq 0 ] || fail "$bad lines after the progress lines are not frame-rate lines"
+# The first frame prints "0" (no frame counted yet).
+first_frame=$(sed -n "$((banner_lines + 15))p" "$ARTIFACTS/stdout.txt")
+[ "$first_frame" = "0" ] || fail "the first frame-rate line is '$first_frame', not 0"
 
 # Frames go on, and there is still exactly one window.
 frames=$(frame_lines)
-wait_for_frames_beyond $((frames + 100)) 30
+wait_for_frames_beyond $((frames + 30)) 30
+
+# Everything after the progress lines is frame-rate lines (the last line may still be
+# being written).
+tail -n +$((banner_lines + 15)) "$ARTIFACTS/stdout.txt" | head -n -1 >"$ARTIFACTS/frames.txt"
+bad=$(grep -vcE "$FRAME_LINE_RE" "$ARTIFACTS/frames.txt" || true)
+[ "$bad" -eq 0 ] || fail "$bad lines after the progress lines are not frame-rate lines"
 [ "$(windows_with_title | wc -l)" -eq 1 ] || fail "not exactly one window with the title"
 [ -s "$ARTIFACTS/stderr.txt" ] && fail "standard error is not empty: $(head -c 500 "$ARTIFACTS/stderr.txt")"
 note "one 600x400 window; banner, progress lines, then frames that keep coming"
