@@ -29,11 +29,14 @@ fail() {
     exit 1
 }
 
-# Terrains: the default one and generated ones of 1400 triangles (four patches).
+# Terrains: the default one and generated ones of 1400 triangles (four patches). The
+# tilted plane is wide (triangles of about 20 units, coordinates up to 300) and gentle, so
+# that the ball stays on it for long.
 cp "$SOURCE_DIR/data/testfile.txt" "$WORK/default.txt"
-for shape in spikes valley tilted; do
+for shape in spikes valley; do
     "$GEN" --shape "$shape" --triangles 1400 --seed 3 -o "$WORK/$shape.txt"
 done
+"$GEN" --shape tilted --triangles 1400 --seed 3 --amplitude 0.3 --half-width 300 -o "$WORK/tilted.txt"
 "$GEN" --shape single -o "$WORK/single.txt"
 
 # start_height TERRAIN X Z: 0.6 above the terrain's surface at (x, z), found with a sweep
