@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "geometry/Triangle.h"
@@ -333,5 +335,147 @@ TEST(Step, DroppedBallBouncesLowerEachTimeUntilItIsDroppedAnew) {
     }
     EXPECT_GT(engine.getStats().respawns, respawnsBefore);
 }
+
+// ---------------------------------------------------------------------------------------
+// Steep terrain at long time steps
+
+// The point of triangle (a, b, c) nearest to p, in double precision (the regions of the
+// vertices, the edges and the face, in turn).
+struct Point {
+    double x, y, z;
+    Point operator-(const Point& o) const { return {x - o.x, y - o.y, z - o.z}; }
+    Point operator+(const Point& o) const { return {x + o.x, y + o.y, z + o.z}; }
+    Point operator*(double s) const { return {x * s, y * s, z * s}; }
+    double dot(const Point& o) const { return x * o.x + y * o.y + z * o.z; }
+};
+
+Point pointOf(const Vector3& v) {
+    return {v.x, v.y, v.z};
+}
+
+Point nearestOnTriangle(const Point& p, const Point& a, const Point& b, const Point& c) {
+    const Point ab = b - a, ac = c - a, ap = p - a;
+    const double d1 = ab.dot(ap), d2 = ac.dot(ap);
+    if (d1 <= 0 && d2 <= 0) {
+        return a;
+    }
+    const Point bp = p - b;
+    const double d3 = ab.dot(bp), d4 = ac.dot(bp);
+    if (d3 >= 0 && d4 <= d3) {
+        return b;
+    }
+    const double vc = d1 * d4 - d3 * d2;
+    if (vc <= 0 && d1 >= 0 && d3 <= 0) {
+        return a + ab * (d1 / (d1 - d3));
+    }
+    const Point cp = p - c;
+    const double d5 = ab.dot(cp), d6 = ac.dot(cp);
+    if (d6 >= 0 && d5 <= d6) {
+        return c;
+    }
+    const double vb = d5 * d2 - d1 * d6;
+    if (vb <= 0 && d2 >= 0 && d6 <= 0) {
+        return a + ac * (d2 / (d2 - d6));
+    }
+    const double va = d3 * d6 - d5 * d4;
+    if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0) {
+        return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+    }
+    const double scale = 1.0 / (va + vb + vc);
+    return a + ab * (vb * scale) + ac * (vc * scale);
+}
+
+enum class Relief { valley, pyramids };
+
+struct SteepCase {
+    const char* name;
+    Relief relief;
+    double dt;
+};
+
+std::ostream& operator<<(std::ostream& out, const SteepCase& c) {
+    return out << c.name;
+}
+
+class SteepTerrain : public ::testing::TestWithParam<SteepCase> {};
+
+// A 16 x 16 grid of 3-unit cells from -24 to 24, two triangles a cell: a valley along z
+// with 30-degree sides (capped at 8), or pyramids 6 high with 45-degree faces. Dropped
+// from 10 above the surface, the ball bounces, rolls and is dropped anew (or leaves the
+// terrain over its border), but its centre never comes closer to the surface than the
+// radius (less 1e-4) and never gets below it. Without the touching face and the
+// start-inside roots, the ball sinks into a side of the valley within 27 steps.
+TEST_P(SteepTerrain, BallNeverSinksInNorFallsThrough) {
+    const SteepCase& c = GetParam();
+    const auto height = [&](float x, float z) {
+        if (c.relief == Relief::valley) {
+            return std::fmin(std::tan(30.0f * 3.14159265f / 180.0f) * std::fabs(x), 8.0f);
+        }
+        const auto tent = [](float u) { return std::fabs(std::fmod(std::fabs(u), 6.0f) - 3.0f); };
+        return tent(x) + tent(z);
+    };
+    TriangleSet set;
+    std::vector<Patch> patches{Patch(0)};
+    for (int i = 0; i < 16; ++i) {
+        for (int j = 0; j < 16; ++j) {
+            const float x0 = -24.0f + 3.0f * static_cast<float>(i), x1 = x0 + 3.0f;
+            const float z0 = -24.0f + 3.0f * static_cast<float>(j), z1 = z0 + 3.0f;
+            const Vector3 a(x0, height(x0, z0), z0), b(x0, height(x0, z1), z1);
+            const Vector3 d(x1, height(x1, z0), z0), e(x1, height(x1, z1), z1);
+            patches[0].addTriangle(&set.add(a, b, d));
+            patches[0].addTriangle(&set.add(e, d, b));
+        }
+    }
+    set.linkNeighbours();
+
+    // Distance from the surface less the radius; triangles whose box lies more than a
+    // unit away from p cannot be the nearest that matters and are skipped.
+    const auto clearance = [&](const Vector3& p) {
+        double nearest = 1.0;
+        for (std::size_t k = 0; k < set.size(); ++k) {
+            const Triangle& t = set[k];
+            const Vector3& a = *t.getVertex(0);
+            const Vector3& b = *t.getVertex(1);
+            const Vector3& d = *t.getVertex(2);
+            if (p.x < std::fmin(a.x, std::fmin(b.x, d.x)) - 1.0f ||
+                p.x > std::fmax(a.x, std::fmax(b.x, d.x)) + 1.0f ||
+                p.z < std::fmin(a.z, std::fmin(b.z, d.z)) - 1.0f ||
+                p.z > std::fmax(a.z, std::fmax(b.z, d.z)) + 1.0f) {
+                continue;
+            }
+            const Point q = nearestOnTriangle(pointOf(p), pointOf(a), pointOf(b), pointOf(d));
+            nearest = std::fmin(nearest, std::sqrt((pointOf(p) - q).dot(pointOf(p) - q)));
+        }
+        return nearest - radius;
+    };
+
+    const int steps = static_cast<int>(8.0 / c.dt);
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        // Dropped from 10 above the surface at a point the generator draws.
+        PhysicsEngine engine;
+        std::srand(seed);
+        const float x = static_cast<float>(std::rand() % 20 - 10) + 0.3f;
+        const float z = static_cast<float>(std::rand() % 20 - 10) + 0.7f;
+        const Vector3 start(x, height(x, z) + 10.0f, z);
+        Ball ball = ballAt(start, {0, 0, 0});
+        for (int stepIndex = 0; stepIndex < steps; ++stepIndex) {
+            engine.step(ball, patches, c.dt);
+            const Vector3 p = ball.position;
+            ASSERT_TRUE(p.isFinite() && ball.velocity.isFinite()) << start << " step " << stepIndex;
+            const bool overTerrain = std::fabs(p.x) < 24.0f && std::fabs(p.z) < 24.0f;
+            if (overTerrain) {
+                ASSERT_GE(p.y, height(p.x, p.z)) << start << " step " << stepIndex << ": " << p;
+            }
+            ASSERT_GE(clearance(p), -1e-4) << start << " step " << stepIndex << ": " << p;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SteepTerrain,
+                         ::testing::Values(SteepCase{"ValleyAtTenHertz", Relief::valley, 0.1},
+                                           SteepCase{"PyramidsAtThirtyHertz", Relief::pyramids,
+                                                     1.0 / 30.0},
+                                           SteepCase{"PyramidsAtTenHertz", Relief::pyramids, 0.1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
