@@ -81,7 +81,7 @@ if ! diff -u "$expected" "$ARTIFACTS/transcript.txt" >"$ARTIFACTS/transcript.dif
     cat "$ARTIFACTS/transcript.diff" >&2
     fail "the menu's transcript differs from $expected"
 fi
-[ -s "$ARTIFACTS/stderr.txt" ] && fail "standard error is not empty: $(head -c 500 "$ARTIFACTS/stderr.txt")"
+check_stderr_empty
 
 # After the reset the terrain is one triangle of colour index 0, which lighting leaves
 # black: the pictures hold the ball in the middle and no patch colour.

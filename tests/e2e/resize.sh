@@ -42,5 +42,5 @@ for size in 300x500 1x1 1000x700 900x300 600x400; do
     fi
 done
 program_running || fail "the program ended"
-[ -s "$ARTIFACTS/stderr.txt" ] && fail "standard error: $(head -c 500 "$ARTIFACTS/stderr.txt")"
+check_stderr_empty
 note "resizing keeps the program running"

@@ -17,6 +17,7 @@ press_keys "$WINDOW_ID" space
 wait_for_line "'help' to see a list of commands or 'exit' to resume execution" 20
 
 megabyte() { head -c 1048576 /dev/zero | tr '\0' "$1"; }
+# The writer blocks while the menu does not read; in the background it cannot hang the test.
 {
     megabyte x
     echo
@@ -27,7 +28,8 @@ megabyte() { head -c 1048576 /dev/zero | tr '\0' "$1"; }
     echo "1 2 3 0 0 0"
     megabyte ' '
     echo "help ball 4 5 6 0.5 0 0 camera 0 12 0.5 0 0 0 Exit triangle 3 1 2 nonsense help exit"
-} >"$STDIN_FIFO"
+} >"$STDIN_FIFO" &
+HELPER_PIDS+=($!)
 wait_for_line "Resuming Simulation\.\.\." 30
 frames=$(frame_lines)
 wait_for_frames_beyond $((frames + 20)) 30
@@ -37,7 +39,7 @@ if ! diff -u "$expected" "$ARTIFACTS/transcript.txt" >"$ARTIFACTS/transcript.dif
     head -c 5000 "$ARTIFACTS/transcript.diff" >&2
     fail "the menu's transcript differs from $expected"
 fi
-[ -s "$ARTIFACTS/stderr.txt" ] && fail "standard error: $(head -c 500 "$ARTIFACTS/stderr.txt")"
+check_stderr_empty
 [ "$(stat -c %s "$ARTIFACTS/stdout.txt")" -lt 1000000 ] || fail "the menu echoed the flood"
 program_running || fail "the program ended"
 note "transcript as expected after 3 MB of hostile input"

@@ -35,5 +35,5 @@ tail -n +$((banner_lines + 15)) "$ARTIFACTS/stdout.txt" | head -n -1 >"$ARTIFACT
 bad=$(grep -vcE "$FRAME_LINE_RE" "$ARTIFACTS/frames.txt" || true)
 [ "$bad" -eq 0 ] || fail "$bad lines after the progress lines are not frame-rate lines"
 [ "$(windows_with_title | wc -l)" -eq 1 ] || fail "not exactly one window with the title"
-[ -s "$ARTIFACTS/stderr.txt" ] && fail "standard error is not empty: $(head -c 500 "$ARTIFACTS/stderr.txt")"
+check_stderr_empty
 note "one 600x400 window; banner, progress lines, then frames that keep coming"

@@ -33,6 +33,8 @@ XVFB_PID=""
 PROGRAM_PID=""
 HOLDER_PID=""
 STDIN_FIFO=""
+# Further background jobs of a test (a writer that may block), stopped at the end.
+HELPER_PIDS=()
 
 fail() {
     echo "FAIL ($TEST_NAME): $*" >&2
@@ -59,6 +61,10 @@ stop_pid() {
 
 cleanup() {
     local status=$?
+    local pid
+    for pid in "${HELPER_PIDS[@]}"; do
+        stop_pid "$pid"
+    done
     stop_pid "$PROGRAM_PID"
     stop_pid "$HOLDER_PID"
     stop_pid "$XVFB_PID"
@@ -375,4 +381,11 @@ press_keys() {
     local window=$1
     shift
     xdotool key --window "$window" "$@" 2>/dev/null
+}
+
+# Fails unless the program has written nothing to standard error ($1 names the case).
+check_stderr_empty() {
+    if [ -s "$ARTIFACTS/stderr.txt" ]; then
+        fail "${1:+$1: }standard error is not empty: $(head -c 500 "$ARTIFACTS/stderr.txt")"
+    fi
 }

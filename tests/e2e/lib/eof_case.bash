@@ -66,7 +66,7 @@ run_case() {
         fail "$what: not two 'Resuming Simulation...' lines for two openings"
     menu_transcript | tail -n 3 | tr '\n' '|' | grep -qx 'Resuming Simulation\.\.\.|||' ||
         fail "$what: the menu does not end with 'Resuming Simulation...' and two empty lines"
-    [ -s "$ARTIFACTS/stderr.txt" ] && fail "$what: standard error: $(head -c 500 "$ARTIFACTS/stderr.txt")"
+    check_stderr_empty "$what"
 
     program_running || fail "$what: the program ended"
     stop_pid "$PROGRAM_PID"
