@@ -4,8 +4,9 @@
 // resting balls are dropped anew, and the bounce bound is reached only where the slopes
 // are steep and the time step long.
 //
-// The step counts scale with TRUNDLEBALL_LONG_RUN_SCALE (default 1, or 1/5 in a build
-// with assertions, which is the sanitizer build). The longer run:
+// The step counts scale with TRUNDLEBALL_LONG_RUN_SCALE (default 1, or 0.1 with one seed
+// per starting state in a build with assertions, which is the sanitizer build). The
+// longer run:
 //   TRUNDLEBALL_LONG_RUN_SCALE=50 build/physics_tests --gtest_filter='LongRun*'
 
 #include <gtest/gtest.h>
@@ -56,15 +57,21 @@ constexpr double restingRespawnWithin = 0.05;
 // Steps of one run (one shape, time step, starting state and seed) at scale 1.
 constexpr int baseStepsPerRun = 600;
 
+// A build with assertions is the sanitizer build, some 30 times slower: fewer steps and
+// one seed per starting state there, and three in the normal build.
+#ifdef NDEBUG
+constexpr double defaultScale = 1.0;
+constexpr unsigned seedsPerStart = 3;
+#else
+constexpr double defaultScale = 0.1;
+constexpr unsigned seedsPerStart = 1;
+#endif
+
 double runScale() {
     if (const char* text = std::getenv("TRUNDLEBALL_LONG_RUN_SCALE")) {
         return std::max(0.01, std::atof(text));
     }
-#ifdef NDEBUG
-    return 1.0;
-#else
-    return 0.2;
-#endif
+    return defaultScale;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -403,7 +410,6 @@ TEST_P(LongRun, BallStaysFiniteAndAboveTheSurface) {
     const SurfaceProbe probe(terrain);
     const auto& patches = terrain.getPatches();
     const int stepsPerRun = std::max(20, static_cast<int>(baseStepsPerRun * runScale()));
-    constexpr unsigned seedsPerStart = 3;
 
     Figures figures;
     for (Start start : {Start::dropped, Start::thrown, Start::grazing, Start::resting}) {
