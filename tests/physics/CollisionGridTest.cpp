@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -51,28 +52,31 @@ void addHeightField(GridTerrain& terrain, int n, float width, float x0, float z0
     }
 }
 
-std::vector<GridTerrain*> terrains() {
-    static std::vector<GridTerrain*> all;
+const std::vector<std::unique_ptr<GridTerrain>>& terrains() {
+    static std::vector<std::unique_ptr<GridTerrain>> all;
     if (!all.empty()) {
         return all;
     }
     // Rolling hills like the default terrain.
-    auto* hills = new GridTerrain{"hills", {}, Patch(17)};
+    auto hills = std::make_unique<GridTerrain>();
+    hills->name = "hills";
     addHeightField(*hills, 8, 0.9f, -3.0f, -3.0f, [](int i, int j) {
         return 0.5f * std::sin(0.7f * static_cast<float>(i)) *
                std::cos(0.5f * static_cast<float>(j));
     });
-    all.push_back(hills);
+    all.push_back(std::move(hills));
 
     // Steep spikes: every third corner three units up.
-    auto* spikes = new GridTerrain{"spikes", {}, Patch(34)};
+    auto spikes = std::make_unique<GridTerrain>();
+    spikes->name = "spikes";
     addHeightField(*spikes, 7, 0.9f, 0.0f, 0.0f,
                    [](int i, int j) { return (i * 7 + j) % 3 == 0 ? 3.0f : 0.1f * i; });
-    all.push_back(spikes);
+    all.push_back(std::move(spikes));
 
     // Far from the origin, where the rounding of the squared distances is largest; with a
     // vertical wall, a face turned down, a needle and two degenerate triangles.
-    auto* far = new GridTerrain{"far", {}, Patch(51)};
+    auto far = std::make_unique<GridTerrain>();
+    far->name = "far";
     addHeightField(*far, 6, 1.3f, 480.0f, -510.0f, [](int i, int j) {
         return 200.0f + 0.3f * static_cast<float>((i * 5 + j * 3) % 4);
     });
@@ -81,9 +85,9 @@ std::vector<GridTerrain*> terrains() {
     far->add({483, 201, -506}, {483.001f, 201, -503}, {483.0005f, 201.0005f, -506});
     far->add({486, 200, -504}, {487, 201, -504}, {488, 202, -504});
     far->add({486, 200, -504}, {486, 200, -504}, {486, 200, -504});
-    all.push_back(far);
+    all.push_back(std::move(far));
 
-    for (GridTerrain* terrain : all) {
+    for (const auto& terrain : all) {
         terrain->triangles.linkNeighbours();
     }
     return all;
@@ -164,7 +168,7 @@ TEST(CollisionGrid, LeavesOutOnlyTrianglesThatNoTestTouches) {
     PhysicsEngine engine;
     std::mt19937 random(20261221);
     constexpr int sweepsPerTerrain = 1500;
-    for (GridTerrain* terrain : terrains()) {
+    for (const auto& terrain : terrains()) {
         const Patch& patch = terrain->patch;
         const CollisionGrid grid(patch);
         std::vector<std::int32_t> candidates;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -27,8 +28,11 @@ constexpr const char* flatSquare =
     "-5 0 -5 5 0 -5 -5 0 5\n"
     "5 0 5 -5 0 5 5 0 -5\n";
 
+// A file of the test's own: ctest runs the tests side by side in one temporary folder.
 std::string writeMesh(const std::string& name, const std::string& text) {
-    const std::string path = ::testing::TempDir() + "/" + name;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string path = ::testing::TempDir() + "/sim-" + test->test_suite_name() + "-" +
+                             test->name() + "-" + std::to_string(getpid()) + "-" + name;
     std::ofstream(path) << text;
     return path;
 }
