@@ -29,9 +29,10 @@ int main(int argc, char** argv) {
     // Without a display the toolkit would stop with a message of its own; say what to do
     // instead. A display that is named but cannot be opened is still reported by the toolkit.
     if (!displayNamed(argc, argv)) {
-        std::cerr << "trundleball: no display (DISPLAY is not set); to run it without one, "
-                     "use Xvfb, for example: xvfb-run -a ./run"
-                  << std::endl;
+        std::cerr
+            << "trundleball: no display (DISPLAY is empty or not set); to run it without one, "
+               "use Xvfb, for example: xvfb-run -a ./run"
+            << std::endl;
         return 1;
     }
 
