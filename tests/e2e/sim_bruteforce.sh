@@ -81,6 +81,41 @@ for dt in 0.001 0.016666666666666666 0.05 0.2; do
     compare single "$dt" -3 1 2 4 0 2.5 &
     pids+=($!)
 done
+# sweep_compare TERRAIN: a thousand swept balls about the terrain's surface (found by
+# sweeps straight down), of several radii and lengths in all directions, starting just
+# above, at or inside the contact distance; the rows must be the same bytes both ways.
+sweep_compare() {
+    local terrain=$1 lines="$WORK/$1.sweeps"
+    awk -v seed=7 'BEGIN {
+        srand(seed)
+        for (i = 0; i < 1000; i++) {
+            x = 44 * rand() - 22; z = 44 * rand() - 22
+            printf "%.6f 30 %.6f %.6f -30 %.6f 0.1\n", x, z, x, z
+        }
+    }' >"$lines.down"
+    "$SIM" sweep --mesh "$WORK/$terrain.txt" <"$lines.down" | tail -n +2 | paste -d' ' "$lines.down" - |
+        awk -v seed=8 'BEGIN { srand(seed) } {
+            split($8, hit, ",")
+            x = $1; z = $3; y = 30 - 60 * hit[1] + 0.3 * rand() - 0.1
+            len = (NR % 4 == 0) ? 0 : 1.5 * rand() ^ 2
+            dx = 2 * rand() - 1; dy = 2 * rand() - 1.4; dz = 2 * rand() - 1
+            r = (NR % 5 == 0) ? 0.5 * rand() : 0.1
+            printf "%.6f %.6f %.6f %.6f %.6f %.6f %.4f\n", x, y, z, x + len * dx, y + len * dy, z + len * dz, r
+        }' >"$lines"
+    "$SIM" sweep --mesh "$WORK/$terrain.txt" <"$lines" >"$WORK/$terrain.sweep.grid.csv" ||
+        fail "$terrain: the sweep failed"
+    "$SIM" sweep --mesh "$WORK/$terrain.txt" --brute-force <"$lines" >"$WORK/$terrain.sweep.brute.csv" ||
+        fail "$terrain: the sweep failed with --brute-force"
+    cmp -s "$WORK/$terrain.sweep.grid.csv" "$WORK/$terrain.sweep.brute.csv" ||
+        fail "$terrain: the sweep rows differ with --brute-force, first at:
+$(diff "$WORK/$terrain.sweep.grid.csv" "$WORK/$terrain.sweep.brute.csv" | head -4)"
+    echo "$terrain: 1000 sweeps, $(tail -n +2 "$WORK/$terrain.sweep.grid.csv" | grep -vc '^1,') contacts, identical"
+}
+for terrain in default spikes valley tilted single; do
+    sweep_compare "$terrain" &
+    pids+=($!)
+done
+
 status=0
 for pid in "${pids[@]}"; do
     wait "$pid" || status=1
