@@ -28,10 +28,11 @@ for size in 300x500 1x1 1000x700 900x300 600x400; do
     [ "$(identify -format '%wx%h' "$picture")" = "$size" ] || fail "$size: the picture is not $size"
 
     # A sphere projects to a circle in a 3:2 viewport; in W x H it is stretched to a
-    # height over width of 1.5 H / W. Judged only on a ball of some size (pixel steps).
+    # height over width of 1.5 H / W. Judged only on a ball at least 8 pixels each way:
+    # on a smaller one the one-pixel steps of its outline alone move the ratio by over 35 %.
     read -r x0 y0 x1 y1 n <<<"$BOX"
     bw=$((x1 - x0 + 1)) bh=$((y1 - y0 + 1))
-    if [ "$bw" -ge 4 ] && [ "$bh" -ge 4 ]; then
+    if [ "$bw" -ge 8 ] && [ "$bh" -ge 8 ]; then
         # Compare 100 * measured ratio with 100 * expected, within 35 %.
         measured=$((100 * bh / bw)) expected=$((150 * H / W))
         [ $((measured * 100)) -ge $((expected * 65)) ] && [ $((measured * 100)) -le $((expected * 135)) ] ||
