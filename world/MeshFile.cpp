@@ -183,8 +183,10 @@ std::vector<MeshRecord> readMeshRecords(std::istream& in, const std::string& fil
                 if (atBoundary && records.empty()) {
                     reason = "the file holds no numbers; " + recordsNeeded(count);
                 } else if (atBoundary) {
-                    reason = "the file ends after " + std::to_string(records.size()) +
-                             " complete records; " + recordsNeeded(count);
+                    const char* noun =
+                        records.size() == 1 ? " complete record; " : " complete records; ";
+                    reason = "the file ends after " + std::to_string(records.size()) + noun +
+                             recordsNeeded(count);
                 } else {
                     reason = "the file ends inside this record, after " + std::to_string(k) +
                              " of its nine numbers";
