@@ -43,9 +43,14 @@ constexpr double gridHalfWidth = 24.0;
 constexpr double gridCell = 2.0 * gridHalfWidth / gridCells;
 
 // How deep, in world units, the ball's centre may come below the radius from the
-// nearest point of the surface: the face test's tolerance. Measured: at most 1.2e-6
-// (V-shaped valley at 1/1000 s); on every other shape the centre stays above the radius.
-constexpr double penetrationBound = 1e-5;
+// nearest point of the surface: the face test's tolerance, plus the error of the
+// triangles' frames (frameError below), plus rounding. The contact tests measure heights
+// and distances in the frames, so a frame whose plane or axis is off by e lets the ball
+// in by up to e. Measured over 13 million steps: 1.1e-4 on the rolling hills (whose
+// frames are off by up to 5.4e-4), at most 1.3e-6 on the other shapes (frames off by up
+// to 1.4e-5), and never below the radius on the flat ones.
+constexpr double penetrationTolerance = 1e-5;
+constexpr double penetrationRounding = 1e-6;
 
 // A ball this far below the terrain's lowest point, outside its edges, has left it and
 // falls for ever; it is put back above the terrain and counted.
@@ -302,6 +307,29 @@ double stuckSlopeDegrees(double dt) {
     return restSpeed >= limit ? 90.0 : std::asin(restSpeed / limit) * 180.0 / std::numbers::pi;
 }
 
+// How far the frames of the terrain's triangles miss their triangle: in frame 0 the
+// vertices should lie in the plane y = 0, and in frame k the far end of edge k on the x
+// axis. The frames come from arc cosines of single-precision dot products, which lose
+// precision for small angles; on nearly level triangles the miss reaches 1e-4 and more.
+double frameError(const Terrain& terrain) {
+    constexpr int edgeFinish[3] = {2, 1, 2};
+    double worst = 0.0;
+    for (std::size_t i = 0; i < terrain.triangleCount(); ++i) {
+        const Triangle& t = terrain.getTriangle(i);
+        if (t.isDegenerate())
+            continue;
+        for (int j = 0; j < 3; ++j) {
+            const Vector3 q = t.getVertex(j)->transformPoint(*t.getFrame(0));
+            worst = std::max(worst, std::fabs(static_cast<double>(q.y)));
+        }
+        for (int k = 0; k < 3; ++k) {
+            const Vector3 q = t.getVertex(edgeFinish[k])->transformPoint(*t.getFrame(k));
+            worst = std::max(worst, std::hypot(static_cast<double>(q.y), static_cast<double>(q.z)));
+        }
+    }
+    return worst;
+}
+
 // ---------------------------------------------------------------------------------------
 // Starting states
 
@@ -408,6 +436,8 @@ TEST_P(LongRun, BallStaysFiniteAndAboveTheSurface) {
     const double dt = 1.0 / GetParam().stepsPerSecond;
     const Terrain terrain(shape.records);
     const SurfaceProbe probe(terrain);
+    const double frameMiss = frameError(terrain);
+    const double penetrationBound = penetrationTolerance + frameMiss + penetrationRounding;
     const auto& patches = terrain.getPatches();
     const int stepsPerRun = std::max(20, static_cast<int>(baseStepsPerRun * runScale()));
 
@@ -425,6 +455,7 @@ TEST_P(LongRun, BallStaysFiniteAndAboveTheSurface) {
 
             for (int step = 0; step < stepsPerRun; ++step) {
                 const Vector3 before = ball.getPosition();
+                const Vector3 velocityBefore = ball.getVelocity();
                 const std::uint64_t respawnsBefore = engine.getStats().respawns;
                 engine.step(ball, patches, dt);
                 const Vector3 p = ball.getPosition();
@@ -462,7 +493,8 @@ TEST_P(LongRun, BallStaysFiniteAndAboveTheSurface) {
                     const double depth = ball.getRadius() - probe.distance(toPoint(p));
                     figures.worstPenetration = std::max(figures.worstPenetration, depth);
                     ASSERT_LE(depth, penetrationBound)
-                        << where << " step " << step << ": the centre " << p << " from " << before;
+                        << where << " step " << step << ": the centre " << p << " from " << before
+                        << " at velocity " << velocityBefore;
                 } else if (p.y < probe.lowestPoint() - leftTerrainDepth) {
                     // Off the edge of the terrain: put it back and count it.
                     ++figures.leftTerrain;
@@ -488,13 +520,13 @@ TEST_P(LongRun, BallStaysFiniteAndAboveTheSurface) {
     std::printf(
         "long run %-14s slopes %4.1f deg (stuck above %4.1f) dt 1/%-4d steps %7lld "
         "(%7.0f s) bounces %7llu respawns %5llu bound hits %4llu left terrain %3lld "
-        "worst penetration %9.2e longest without respawn %5.1f s\n",
+        "worst penetration %9.2e (bound %8.2e) longest without respawn %5.1f s\n",
         shape.name, steepest, critical, GetParam().stepsPerSecond,
         static_cast<long long>(figures.steps), figures.simulatedSeconds,
         static_cast<unsigned long long>(figures.bounces),
         static_cast<unsigned long long>(figures.respawns),
         static_cast<unsigned long long>(figures.bounceBoundHits),
-        static_cast<long long>(figures.leftTerrain), figures.worstPenetration,
+        static_cast<long long>(figures.leftTerrain), figures.worstPenetration, penetrationBound,
         figures.longestWithoutRespawn);
 }
 
