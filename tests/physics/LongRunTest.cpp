@@ -7,7 +7,8 @@
 // The step counts scale with TRUNDLEBALL_LONG_RUN_SCALE (default 1, or 0.1 with one seed
 // per starting state in a build with assertions, which is the sanitizer build). The
 // longer run:
-//   TRUNDLEBALL_LONG_RUN_SCALE=50 build/physics_tests --gtest_filter='LongRun*'
+//   TRUNDLEBALL_LONG_RUN_SCALE=50 build/physics_tests --gtest_filter='*LongRun*'
+// (13 million steps, about 16 minutes of one core; the 36 cases can run side by side).
 
 #include <gtest/gtest.h>
 
@@ -541,5 +542,31 @@ std::vector<Case> allCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(ShapesAndSteps, LongRun, testing::ValuesIn(allCases()), caseName);
+
+// At short time steps a ball dropped on level ground from any height bounces lower and
+// lower and is dropped anew within half a minute. (At 1/60 s and longer some drops end in
+// a hop of constant height instead: the bounce mirrors the mean velocity of the whole
+// step, which gravity has lengthened, and that feeds back the energy that the restitution
+// takes; such a ball never counts as at rest.)
+TEST(LongRunRest, BallDroppedOnLevelGroundIsDroppedAnew) {
+    constexpr double withinSeconds = 30.0;
+    const Terrain terrain(shapes().back().records);
+    for (int stepsPerSecond : {240, 120}) {
+        const double dt = 1.0 / stepsPerSecond;
+        for (double height = 0.15; height < 10.0; height += 0.41) {
+            PhysicsEngine engine;
+            Ball ball;
+            ball.position = Vector3(0.5f, static_cast<float>(height), 0.5f);
+            ball.velocity = Vector3(0.0f, 0.0f, 0.0f);
+            int step = 0;
+            while (engine.getStats().respawns == 0 && step * dt < withinSeconds) {
+                engine.step(ball, terrain.getPatches(), dt);
+                ++step;
+            }
+            EXPECT_EQ(engine.getStats().respawns, 1u)
+                << "dropped from " << height << " at dt 1/" << stepsPerSecond;
+        }
+    }
+}
 
 }  // namespace
