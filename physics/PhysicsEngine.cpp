@@ -232,25 +232,36 @@ bool PhysicsEngine::insideStandardTriangle(const Triangle& triangle, Vector3 con
 
 float PhysicsEngine::faceTest(Vector3 p0, Vector3 p1, float radius, const Triangle& triangle,
                               Vector3 normal) const {
-    // Work in frame 0, where the face is the plane y = 0 and the normal points to +y.
-    const Matrix4& frame = *triangle.getFrame(0);
-    const Vector3 q0 = p0.transformPoint(frame);
-    const Vector3 q1 = p1.transformPoint(frame);
+    // Heights above the plane and the approach along the normal, in world coordinates:
+    // the signed distance from the plane through V0, and the displacement along the
+    // normal. Frame 0 is meant to give the same heights as its y, but its rotations come
+    // from arc cosines, which near 1 resolve an edge's angle to only a few 1e-4 rad: its
+    // y tilts against the face by up to 1e-3 at the far end of a 5-unit edge, so that a
+    // ball resting on the frame's plane sits that deep in the face, and a ball sliding
+    // into the face can seem to move away from it.
+    const Vector3 displacement = p1 - p0;
+    const float h0 = (p0 - *triangle.getVertex(0)).dot(normal);
+    const float approach = displacement.dot(normal);
 
     // A centre behind the plane never touches the face from the normal's side.
-    if (q0.y < 0.0f) {
+    if (h0 < 0.0f) {
         return noContact;
     }
 
     // A centre closer to the plane than the radius that moves toward it already touches
     // the face: contact now, at the start point.
-    const bool touching = q0.y < radius && q1.y < q0.y;
+    const bool touching = h0 < radius && approach < 0.0f;
 
     // Otherwise the time at which the centre's height above the plane equals the radius.
+    // Frame 0 gives the point of contact in the plane (x, z), where its tilt moves points
+    // only by a second-order amount.
+    const Matrix4& frame = *triangle.getFrame(0);
+    const Vector3 q0 = p0.transformPoint(frame);
+    const Vector3 q1 = p1.transformPoint(frame);
     float t = 0.0f;
     Vector3 contact = q0;
     if (!touching) {
-        t = (radius - q0.y) / (q1.y - q0.y);
+        t = (radius - h0) / approach;
         // Parallel to the plane at exactly the contact height: 0 / 0, no contact.
         if (std::isnan(t)) {
             return noContact;
@@ -268,13 +279,12 @@ float PhysicsEngine::faceTest(Vector3 p0, Vector3 p1, float radius, const Triang
 
     // A centre that starts more than the tolerance below the contact height, and does not
     // touch the face as above, already cuts into the plane.
-    if (!touching && radius - q0.y > tolerance) {
+    if (!touching && radius - h0 > tolerance) {
         return noContact;
     }
 
     // The ball must not move along the normal.
-    const Vector3 displacement = p1 - p0;
-    if (displacement.dot(normal) > 0.0f) {
+    if (approach > 0.0f) {
         return noContact;
     }
     return t;
