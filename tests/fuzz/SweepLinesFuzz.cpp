@@ -2,19 +2,29 @@
 // as exactly seven finite numbers, the same floats that strtof gives for its seven
 // words, or is refused; a line that reads is swept over a small terrain as the physics
 // step searches it: the time of impact is within [0, 1] and the normal finite, of unit
-// length where a contact was found and (0, 1, 0) where none was.
+// length where a contact was found and (0, 1, 0) where none was. The whole simulator then
+// sweeps the same input over the same terrain read from a mesh file: one row per line up
+// to the first line it refuses, which it names with exit status 1, the same bytes with
+// and without --brute-force.
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <unistd.h>
+
+#include <algorithm>
+
 #include "FuzzCheck.h"
+#include "Simulator.h"
 #include "SweepLine.h"
 #include "geometry/Triangle.h"
 #include "math/Vector3.h"
@@ -26,6 +36,16 @@ namespace {
 // Unit length of a contact normal built from unit normals, to float rounding.
 constexpr float unitLengthSlack = 1e-4f;
 
+// The corners V0, V1, V2 of the small terrain's triangles.
+constexpr float corners[][9] = {
+    {0, 0, 0, 0, 0, 1, 1, 0, 0},          {1, 0, 0, 0, 0, 1, 1, 0, 1},
+    {1, 0, 0, 1, 0, 1, 2, 1, 0},          {2, 1, 0, 1, 0, 1, 2, 1, 1},
+    {2, 1, 0, 2, 1, 1, 3, 0, 0},          {3, 0, 0, 2, 1, 1, 3, 0, 1},
+    {-1, 0, -1, -0.5, 3, -0.5, 0, 0, -1}, {-2, 0, 0, -2, 1, 0, -2, 0, 1},
+    {0, -1, 0, 1, -1, 0, 0, -1, 1},       {4, 0, 0, 5, 0, 0, 6, 0, 0},
+    {7, 0, 7, 7, 0, 7, 7, 0, 7},
+};
+
 // A few triangles of every kind the terrain holds: a flat square, a ridge of two slopes,
 // a steep spike, a vertical wall, a face turned down, and two degenerate ones. Each
 // triangle has vertex objects of its own, and triangles that share a corner position
@@ -36,14 +56,6 @@ struct SmallTerrain {
     std::vector<Patch> patches;
 
     SmallTerrain() {
-        const float corners[][9] = {
-            {0, 0, 0, 0, 0, 1, 1, 0, 0},          {1, 0, 0, 0, 0, 1, 1, 0, 1},
-            {1, 0, 0, 1, 0, 1, 2, 1, 0},          {2, 1, 0, 1, 0, 1, 2, 1, 1},
-            {2, 1, 0, 2, 1, 1, 3, 0, 0},          {3, 0, 0, 2, 1, 1, 3, 0, 1},
-            {-1, 0, -1, -0.5, 3, -0.5, 0, 0, -1}, {-2, 0, 0, -2, 1, 0, -2, 0, 1},
-            {0, -1, 0, 1, -1, 0, 0, -1, 1},       {4, 0, 0, 5, 0, 0, 6, 0, 0},
-            {7, 0, 7, 7, 0, 7, 7, 0, 7},
-        };
         Patch first(17);
         Patch second(34);
         for (std::size_t i = 0; i < std::size(corners); ++i) {
@@ -125,12 +137,85 @@ void checkSweep(PhysicsEngine& engine, const SmallTerrain& terrain, const SweepL
     }
 }
 
+// The small terrain as a mesh file for the simulator: each record holds V1, V0, V2.
+std::string writeMeshFile() {
+    char path[] = "/tmp/trundleball-fuzz-mesh-XXXXXX";
+    const int descriptor = mkstemp(path);
+    FUZZ_CHECK(descriptor >= 0, "a temporary mesh file can be made");
+    close(descriptor);
+    std::ofstream file(path);
+    file.precision(9);
+    for (const auto& c : corners) {
+        const int order[9] = {3, 4, 5, 0, 1, 2, 6, 7, 8};
+        for (int k : order) {
+            file << c[k] << ' ';
+        }
+        file << '\n';
+    }
+    return path;
+}
+
+struct SimulatorRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+SimulatorRun runSweep(const std::string& meshPath, const std::string& input, bool bruteForce) {
+    std::vector<const char*> arguments = {"trundleball-sim", "sweep", "--mesh", meshPath.c_str()};
+    if (bruteForce) {
+        arguments.push_back("--brute-force");
+    }
+    std::istringstream in(input);
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status =
+        runSimulator(static_cast<int>(arguments.size()), arguments.data(), in, out, err);
+    return {status, out.str(), err.str()};
+}
+
+// The simulator answers every line before the first one it refuses, and names that one.
+void checkSimulator(const std::string& meshPath, const std::string& input,
+                    std::size_t readableLines, bool allReadable) {
+    const SimulatorRun run = runSweep(meshPath, input, false);
+    FUZZ_CHECK(run.status == (allReadable ? 0 : 1), "exit status 1 exactly for a refused line");
+    std::size_t rows = 0;
+    std::istringstream out(run.out);
+    std::string row;
+    FUZZ_CHECK(std::getline(out, row) && row == "t,nx,ny,nz", "the output starts with its header");
+    while (std::getline(out, row)) {
+        ++rows;
+        float values[4];
+        std::replace(row.begin(), row.end(), ',', ' ');
+        std::istringstream fields(row);
+        for (float& value : values) {
+            std::string field;
+            FUZZ_CHECK(static_cast<bool>(fields >> field), "a row holds four numbers");
+            char* end = nullptr;
+            value = std::strtof(field.c_str(), &end);
+            FUZZ_CHECK(*end == '\0' && std::isfinite(value), "a row's numbers are finite");
+        }
+        FUZZ_CHECK(values[0] >= 0.0f && values[0] <= 1.0f, "a row's time lies within [0, 1]");
+    }
+    FUZZ_CHECK(rows == readableLines, "one row per line before the first refused one");
+    if (!allReadable) {
+        const std::string named = "line " + std::to_string(readableLines + 1) + ":";
+        FUZZ_CHECK(run.err.find(named) != std::string::npos, "the refused line is named");
+    }
+    const SimulatorRun plain = runSweep(meshPath, input, true);
+    FUZZ_CHECK(plain.status == run.status && plain.out == run.out,
+               "the brute-force search gives the same bytes");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static SmallTerrain terrain;
     static PhysicsEngine engine;
+    static const std::string meshPath = writeMeshFile();
     const std::string_view text(reinterpret_cast<const char*>(data), size);
+    std::size_t readableLines = 0;
+    bool allReadable = true;
 
     std::size_t from = 0;
     while (from < text.size()) {
@@ -147,8 +232,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(query.has_value() == readable,
                    "a line reads exactly when it holds seven finite numbers");
         if (!query) {
+            allReadable = false;
             continue;
         }
+        readableLines += allReadable ? 1 : 0;
         const float read[7] = {query->start[0], query->start[1], query->start[2], query->end[0],
                                query->end[1],   query->end[2],   query->radius};
         for (int i = 0; i < 7; ++i) {
@@ -156,5 +243,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         checkSweep(engine, terrain, *query);
     }
+    checkSimulator(meshPath, std::string(text), readableLines, allReadable);
     return 0;
 }
