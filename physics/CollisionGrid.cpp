@@ -1,10 +1,12 @@
 #include "physics/CollisionGrid.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
 
 #include "geometry/Triangle.h"
+#include "math/Matrix4.h"
 #include "world/Patch.h"
 
 // Why skipping a triangle never changes a result
@@ -39,8 +41,16 @@
 //   error) beyond each edge's line: the triangle pushed out by m on every side, which is
 //   the triangle scaled about its incentre by (rho + m) / rho. That moves no point by more
 //   than m times sliverFactor = longest edge / inradius.
+// - The frames themselves: their rotations come from arc cosines, which resolve an angle
+//   near 0 to only a few 1e-4 rad, so a frame may be turned against its edge and face by
+//   that much (and shifted by rounding). The edge test then measures the distance from a
+//   tilted line, and the face test's inside checks see a tilted picture of the point. Each
+//   triangle's frames are measured once (frameTiltOf): a point at distance d from a frame's
+//   origin lands within offset + tilt * d of where an exact frame would put it. Near the
+//   triangle d is at most the longest edge plus the reach, and the bound is doubled.
 // So a triangle can report a contact only when the segment's box meets the triangle's
-// vertex box grown by reach + sliverFactor * m, with
+// vertex box grown by
+//   reach * (1 + frameTilt) + sliverFactor * m + frameSlack, with
 //   reach = sqrt((|radius| + linear)^2 + quadratic) + linear and m = margin + linear.
 // Triangles whose sliverFactor is huge (needles, nearly collinear vertices), degenerate or
 // non-finite ones are visited by every query instead; so is everything when the query
@@ -55,6 +65,10 @@ constexpr double linearErrorPerUnit = 1e-4;
 constexpr double quadraticErrorPerUnit2 = 1e-4;
 // Triangles with a longer edge than this many inradii are visited by every query.
 constexpr double largestBinnedSliverFactor = 1000.0;
+// The measured frame error is doubled.
+constexpr double frameSafety = 2.0;
+// Triangles whose frames are tilted by more than this (rad) are visited by every query.
+constexpr double largestBinnedFrameTilt = 0.05;
 // Cells per triangle at most, and cells along one axis at most.
 constexpr int cellsPerTriangle = 2;
 constexpr int cellsPerAxis = 64;
@@ -90,6 +104,74 @@ double sliverFactorOf(const Vector3& v0, const Vector3& v1, const Vector3& v2) {
     return std::max({ab, bc, ca}) / inradius;
 }
 
+// The three edges of a triangle as its frames number them (start, end) and the third
+// vertex: edge 0 runs V0-V2, edge 1 V0-V1, edge 2 V1-V2.
+constexpr int frameEdgeStart[3] = {0, 0, 1};
+constexpr int frameEdgeEnd[3] = {2, 1, 2};
+constexpr int frameThirdVertex[3] = {1, 2, 0};
+
+// A frame's error, measured on the triangle itself: an exact frame k puts the edge's start
+// at the origin, its end on the +x axis and the third vertex in the xz plane at z > 0, so
+// that (end - start) x (third - start) points along -y. The frame's offset is how far
+// the start lands from the origin; its tilt (rad) is the angle between the edge's image
+// and +x plus the angle between the face normal's image and -y, which bounds the angle of
+// the rotation that would correct it. False when the frame is nowhere near exact.
+struct FrameError {
+    double offset = 0.0;
+    double tilt = 0.0;
+};
+
+bool measureFrame(const Triangle& triangle, int k, FrameError& error) {
+    const Matrix4& m = *triangle.getFrame(k);
+    const auto image = [&m](const Vector3& v) {
+        std::array<double, 3> p{};
+        for (int i = 0; i < 3; ++i) {
+            p[i] = double{m[i]} * v.x + double{m[4 + i]} * v.y + double{m[8 + i]} * v.z +
+                   double{m[12 + i]};
+        }
+        return p;
+    };
+    const std::array<double, 3> a = image(*triangle.getVertex(frameEdgeStart[k]));
+    const std::array<double, 3> b = image(*triangle.getVertex(frameEdgeEnd[k]));
+    const std::array<double, 3> c = image(*triangle.getVertex(frameThirdVertex[k]));
+    const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    const double w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    const double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2],
+                         u[0] * w[1] - u[1] * w[0]};
+    if (!(u[0] > 0.0) || !(n[1] < 0.0)) {
+        return false;
+    }
+    error.offset = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+    error.tilt = std::atan2(std::sqrt(u[1] * u[1] + u[2] * u[2]), u[0]) +
+                 std::atan2(std::sqrt(n[0] * n[0] + n[2] * n[2]), -n[1]);
+    return std::isfinite(error.offset) && std::isfinite(error.tilt);
+}
+
+// The largest error of the three frames; false when one of them is nowhere near exact.
+bool frameErrorOf(const Triangle& triangle, FrameError& largest) {
+    for (int k = 0; k < 3; ++k) {
+        FrameError error;
+        if (!measureFrame(triangle, k, error)) {
+            return false;
+        }
+        largest.offset = std::max(largest.offset, error.offset);
+        largest.tilt = std::max(largest.tilt, error.tilt);
+    }
+    return true;
+}
+
+double longestEdge(const Vector3& v0, const Vector3& v1, const Vector3& v2) {
+    const double a[3] = {v0.x, v0.y, v0.z};
+    const double b[3] = {v1.x, v1.y, v1.z};
+    const double c[3] = {v2.x, v2.y, v2.z};
+    return std::max({distance(a, b), distance(b, c), distance(c, a)});
+}
+
+// Rounded up to the next float, so that storing the bound never shrinks it.
+float upward(double x) {
+    return std::nextafter(static_cast<float>(x), HUGE_VALF);
+}
+
 }  // namespace
 
 CollisionGrid::CollisionGrid(const Patch& patch) {
@@ -112,7 +194,19 @@ CollisionGrid::CollisionGrid(const Patch& patch) {
         }
         const bool finite = v[0].isFinite() && v[1].isFinite() && v[2].isFinite();
         const double sliver = finite ? sliverFactorOf(v[0], v[1], v[2]) : HUGE_VAL;
-        box.always = !(sliver <= largestBinnedSliverFactor);
+        FrameError frames;
+        const bool framesMeasured =
+            finite && !triangle.isDegenerate() && frameErrorOf(triangle, frames);
+        box.always = !(sliver <= largestBinnedSliverFactor) || !framesMeasured ||
+                     !(frames.tilt <= largestBinnedFrameTilt);
+        if (!box.always) {
+            const double nearby = longestEdge(v[0], v[1], v[2]);
+            box.frameSlack = upward(frameSafety * (frames.offset + frames.tilt * nearby));
+            box.frameTilt = upward(frameSafety * frames.tilt);
+        } else {
+            box.frameSlack = 0.0f;
+            box.frameTilt = 0.0f;
+        }
         // Stored rounded up, so that the float never undercuts the bound.
         box.sliverFactor =
             box.always ? 0.0f : std::nextafter(static_cast<float>(sliver), HUGE_VALF);
@@ -123,6 +217,8 @@ CollisionGrid::CollisionGrid(const Patch& patch) {
         vertexScale = std::max(
             {vertexScale, largestMagnitude(v[0]), largestMagnitude(v[1]), largestMagnitude(v[2])});
         largestSliverFactor = std::max(largestSliverFactor, static_cast<double>(box.sliverFactor));
+        largestFrameSlack = std::max(largestFrameSlack, static_cast<double>(box.frameSlack));
+        largestFrameTilt = std::max(largestFrameTilt, static_cast<double>(box.frameTilt));
         double extent = 0.0;
         for (int a = 0; a < 3; ++a) {
             lo[a] = std::min(lo[a], static_cast<double>(box.lo[a]));
@@ -214,7 +310,7 @@ bool CollisionGrid::reaches(const TriangleBox& box, const double lo[3], const do
     if (box.always) {
         return true;
     }
-    const double grow = reach + box.sliverFactor * margin;
+    const double grow = reach * (1.0 + box.frameTilt) + box.sliverFactor * margin + box.frameSlack;
     for (int a = 0; a < 3; ++a) {
         if (box.lo[a] - grow > hi[a] || box.hi[a] + grow < lo[a]) {
             return false;
@@ -258,7 +354,8 @@ void CollisionGrid::candidates(Vector3 start, Vector3 end, float radius, float i
     int from[3];
     int to[3];
     long long cellsCovered = 1;
-    const double cellReach = reach + largestSliverFactor * margin;
+    const double cellReach =
+        reach * (1.0 + largestFrameTilt) + largestSliverFactor * margin + largestFrameSlack;
     for (int a = 0; a < 3; ++a) {
         lo[a] = std::min(start[a], end[a]);
         hi[a] = std::max(start[a], end[a]);

@@ -38,6 +38,10 @@ class CollisionGrid {
         float lo[3];
         float hi[3];
         float sliverFactor;
+        // How far the triangle's frames may misplace a point near it: frameSlack plus
+        // frameTilt times the point's distance beyond the triangle (world units).
+        float frameSlack;
+        float frameTilt;
         bool always;
     };
 
@@ -52,8 +56,10 @@ class CollisionGrid {
     std::vector<std::int32_t> alwaysVisited;
     // The largest coordinate magnitude of the patch's vertices: scales the rounding bounds.
     double vertexScale = 0.0;
-    // The largest sliverFactor of the triangles kept in cells.
+    // The largest sliverFactor, frameSlack and frameTilt of the triangles kept in cells.
     double largestSliverFactor = 0.0;
+    double largestFrameSlack = 0.0;
+    double largestFrameTilt = 0.0;
 
     double origin[3] = {0.0, 0.0, 0.0};
     double inverseCellSize[3] = {0.0, 0.0, 0.0};

@@ -87,6 +87,17 @@ const std::vector<std::unique_ptr<GridTerrain>>& terrains() {
     far->add({486, 200, -504}, {486, 200, -504}, {486, 200, -504});
     all.push_back(std::move(far));
 
+    // Large triangles near the origin, where the frames' tilt (a few 1e-4 rad from their
+    // arc cosines) moves points far more than rounding does: hills of 12-unit squares and
+    // one triangle over a 45-unit square.
+    auto wide = std::make_unique<GridTerrain>();
+    wide->name = "wide";
+    addHeightField(*wide, 4, 12.0f, -24.0f, -24.0f, [](int i, int j) {
+        return 3.0f * std::sin(1.3f * static_cast<float>(i) + 0.4f * static_cast<float>(j));
+    });
+    wide->add({-22.5f, 0.0f, -22.5f}, {-22.5f, 0.1f, 22.5f}, {22.5f, -0.2f, -22.5f});
+    all.push_back(std::move(wide));
+
     for (const auto& terrain : all) {
         terrain->triangles.linkNeighbours();
     }
