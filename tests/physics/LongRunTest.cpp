@@ -45,11 +45,12 @@ constexpr double gridCell = 2.0 * gridHalfWidth / gridCells;
 
 // How deep, in world units, the ball's centre may come below the radius from the
 // nearest point of the surface: the face test's tolerance, plus the error of the
-// triangles' frames (frameError below), plus rounding. The contact tests measure heights
-// and distances in the frames, so a frame whose plane or axis is off by e lets the ball
-// in by up to e. Measured over 13 million steps: 1.1e-4 on the rolling hills (whose
-// frames are off by up to 5.4e-4), at most 1.3e-6 on the other shapes (frames off by up
-// to 1.4e-5), and never below the radius on the flat ones.
+// triangles' frames (frameError below), plus rounding. The edge tests measure distances
+// in the frames, so a frame whose axis is off by e lets the ball in by up to e; the
+// frames of the rolling hills are off by up to 5.4e-4, those of the other shapes by up to
+// 1.4e-5 (and by 1.4e-4 in the plane on the two large flat ones). Measured over 13
+// million steps (the longer run below): at most 1.3e-7 below the radius, on the rolling
+// hills at 1/1000 s; on every other shape and time step the centre stays above it.
 constexpr double penetrationTolerance = 1e-5;
 constexpr double penetrationRounding = 1e-6;
 
