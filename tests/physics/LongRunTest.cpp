@@ -49,7 +49,7 @@ constexpr double gridCell = 2.0 * gridHalfWidth / gridCells;
 // in the frames, so a frame whose axis is off by e lets the ball in by up to e; the
 // frames of the rolling hills are off by up to 5.4e-4, those of the other shapes by up to
 // 1.4e-5 (and by 1.4e-4 in the plane on the two large flat ones). Measured over 13
-// million steps (the longer run below): at most 1.3e-7 below the radius, on the rolling
+// million steps (TRUNDLEBALL_LONG_RUN_SCALE=50): at most 1.3e-7 below the radius, on the rolling
 // hills at 1/1000 s; on every other shape and time step the centre stays above it.
 constexpr double penetrationTolerance = 1e-5;
 constexpr double penetrationRounding = 1e-6;
