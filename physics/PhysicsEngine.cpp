@@ -8,6 +8,7 @@
 #include "geometry/Triangle.h"
 #include "math/Matrix4.h"
 #include "physics/Ball.h"
+#include "physics/CollisionGrid.h"
 #include "physics/PhysicsConstants.h"
 #include "world/Patch.h"
 
@@ -38,16 +39,8 @@ void PhysicsEngine::step(Ball& ball, const std::vector<Patch>& patches, double d
 
         // Earliest contact over all patches; on equal times the first patch wins. The
         // scratch normal serves all patches and is not reset between them.
-        float tMin = noContact;
-        Vector3 nBest(0.0f, 1.0f, 0.0f);
-        Vector3 n(0.0f, 1.0f, 0.0f);
-        for (const Patch& patch : patches) {
-            const float t = sweepPatch(pStart, pEnd, r, patch, n);
-            if (t < tMin) {
-                tMin = t;
-                nBest = n;
-            }
-        }
+        Vector3 nBest;
+        const float tMin = earliestContact(pStart, pEnd, r, patches, nBest);
         const bool contact = tMin < noContact;
 
         // A slow ball that touches the terrain is at rest: drop it anew. The speed is
@@ -110,6 +103,22 @@ constexpr int edgeFinish[3] = {2, 1, 2};
 
 }  // namespace
 
+float PhysicsEngine::earliestContact(Vector3 start, Vector3 end, float radius,
+                                     const std::vector<Patch>& patches, Vector3& normal) {
+    float tMin = noContact;
+    Vector3 nBest(0.0f, 1.0f, 0.0f);
+    Vector3 n(0.0f, 1.0f, 0.0f);
+    for (const Patch& patch : patches) {
+        const float t = sweepPatch(start, end, radius, patch, n);
+        if (t < tMin) {
+            tMin = t;
+            nBest = n;
+        }
+    }
+    normal = nBest;
+    return tMin;
+}
+
 float PhysicsEngine::sweepPatch(Vector3 start, Vector3 end, float radius, const Patch& patch,
                                 Vector3& normal) {
     // Cheap rejection first: a box beyond the end of the segment cannot be reached.
@@ -120,7 +129,15 @@ float PhysicsEngine::sweepPatch(Vector3 start, Vector3 end, float radius, const 
 
     const Vector3 direction = end - start;
     float tBest = noContact;
-    for (int i = 0; i < patch.triangleCount(); ++i) {
+    // The patch's grid lists, in list order, every triangle that the ball can touch; each
+    // triangle it leaves out would return 1 from all seven tests and so change nothing
+    // here (physics/CollisionGrid.cpp says why). Brute force visits them all.
+    if (!bruteForce) {
+        patch.collisionGrid().candidates(start, end, radius, tolerance, candidates);
+    }
+    const int visits = bruteForce ? patch.triangleCount() : static_cast<int>(candidates.size());
+    for (int visit = 0; visit < visits; ++visit) {
+        const int i = bruteForce ? visit : candidates[static_cast<std::size_t>(visit)];
         const Triangle& triangle = *patch.getTriangle(i);
         // A degenerate triangle has no plane, frames or normal to bounce off.
         if (triangle.isDegenerate()) {

@@ -43,6 +43,18 @@ class PhysicsEngine {
     // normal when the result is below 1 and leaves it unchanged otherwise.
     float sweepPatch(Vector3 start, Vector3 end, float radius, const Patch& patch, Vector3& normal);
 
+    // The earliest contact over all patches, as step searches for it: tMin starts at 1 and
+    // nBest at (0, 1, 0), one scratch normal serves every patch, and only a strictly
+    // earlier time replaces the best, so the first patch wins ties. Writes nBest.
+    float earliestContact(Vector3 start, Vector3 end, float radius,
+                          const std::vector<Patch>& patches, Vector3& normal);
+
+    // With brute force on, sweepPatch runs the contact tests on every triangle of a
+    // reachable patch instead of on those that the patch's collision grid lists. The
+    // results are the same bit for bit; only the time differs.
+    void setBruteForce(bool on) { bruteForce = on; }
+    bool isBruteForce() const { return bruteForce; }
+
     // The earliest root in [0, 1] of a t^2 + b t + c, or 1; never an exit root: a start
     // inside or on the surface (c <= 0) gives 0 when moving inward (b < 0), else 1.
     float earliestRoot(float a, float b, float c) const;
@@ -75,4 +87,7 @@ class PhysicsEngine {
     float restSpeed;
     float tolerance;
     PhysicsStats stats;
+    bool bruteForce = false;
+    // The collision grid's candidates for the patch being searched (reused storage).
+    std::vector<std::int32_t> candidates;
 };

@@ -2,18 +2,20 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "math/SceneObject.h"
 #include "math/Vector3.h"
 
+class CollisionGrid;
 class Triangle;
 
 // A group of terrain triangles with one colour and one axis-aligned bounding box. The
 // patch refers to its triangles and does not own them; copies get their own list of the
 // same pointers.
 class Patch : public SceneObject {
-public:
+  public:
     explicit Patch(std::int32_t colourIndex);
     Patch(const Patch& other) = default;
     Patch& operator=(const Patch& other) = default;
@@ -37,9 +39,28 @@ public:
     // Sets the material and sends every triangle with a smoothed normal per vertex.
     void draw(Vector3 lightVector, std::int32_t frameCount) override;
 
-private:
+    // The grid over the triangles that the collision search consults: built on first use,
+    // shared by the copies made after that, dropped when a triangle is added.
+    const CollisionGrid& collisionGrid() const;
+
+    // With display lists on (the default), a patch compiles its triangles with their
+    // smoothed normals into a display list on its first draw, and again only for a new
+    // light vector, and replays it after that: the triangles, their neighbour lists and so
+    // the normals do not change once a patch is complete. Off, every draw sends the
+    // triangles anew. The pictures are the same.
+    static void setDisplayListsEnabled(bool on);
+
+  private:
     std::int32_t colourIndex;
     Vector3 boxMin;
     Vector3 boxMax;
     std::vector<Triangle*> triangles;
+
+    struct DisplayList;
+    // Sends every triangle, each vertex with its smoothed normal toward the light.
+    void sendTriangles(Vector3 lightVector) const;
+    std::shared_ptr<DisplayList> compileDisplayList(Vector3 lightVector) const;
+
+    mutable std::shared_ptr<const CollisionGrid> grid;
+    std::shared_ptr<DisplayList> displayList;
 };

@@ -39,24 +39,6 @@ struct RunSummary {
     Clock::duration wallTime{};
 };
 
-// The earliest contact over all patches, as the physics step searches for it: the first
-// patch wins ties, and one scratch normal serves all patches.
-float earliestContact(PhysicsEngine& engine, Vector3 start, Vector3 end, float radius,
-                      const std::vector<Patch>& patches, Vector3& normal) {
-    float tMin = 1.0f;
-    Vector3 nBest(0.0f, 1.0f, 0.0f);
-    Vector3 n(0.0f, 1.0f, 0.0f);
-    for (const Patch& patch : patches) {
-        const float t = engine.sweepPatch(start, end, radius, patch, n);
-        if (t < tMin) {
-            tMin = t;
-            nBest = n;
-        }
-    }
-    normal = nBest;
-    return tMin;
-}
-
 void appendRow(std::string& text, std::initializer_list<float> values) {
     bool first = true;
     for (float v : values) {
@@ -151,7 +133,7 @@ int sweep(const SimOptions& options, const std::vector<Patch>& patches, PhysicsE
 
         const std::uint64_t testedBefore = engine.getStats().trianglesTested;
         Vector3 normal;
-        const float t = earliestContact(engine, start, end, query->radius, patches, normal);
+        const float t = engine.earliestContact(start, end, query->radius, patches, normal);
         summary.mostTrianglesInOneStep = std::max(summary.mostTrianglesInOneStep,
                                                   engine.getStats().trianglesTested - testedBefore);
 
@@ -198,6 +180,7 @@ int runSimulator(int argc, const char* const* argv, std::istream& in, std::ostre
     if (options.seed) {
         std::srand(*options.seed);
     }
+    engine.setBruteForce(options.bruteForce);
 
     if (options.mode == SimOptions::Mode::sweep) {
         return sweep(options, terrain->getPatches(), engine, summary, in, out, err);

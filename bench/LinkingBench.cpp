@@ -1,0 +1,112 @@
+// Building the default terrain from its records: the loader's hash-indexed neighbour
+// linking against the plain scan of every earlier triangle.
+
+#include <benchmark/benchmark.h>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "BenchTerrain.h"
+#include "geometry/Triangle.h"
+#include "world/NeighbourIndex.h"
+#include "world/Patch.h"
+#include "world/Terrain.h"
+
+namespace {
+
+void BM_BuildTerrain_HashIndex(benchmark::State& state) {
+    const std::vector<MeshRecord>& records = defaultTerrainRecords();
+    for (auto _ : state) {
+        Terrain terrain(records);
+        benchmark::DoNotOptimize(terrain.triangleCount());
+    }
+}
+BENCHMARK(BM_BuildTerrain_HashIndex)->Unit(benchmark::kMillisecond);
+
+// The same construction (triangles with their frames, patches of 350) with the plain scan.
+void BM_BuildTerrain_QuadraticScan(benchmark::State& state) {
+    const std::vector<MeshRecord>& records = defaultTerrainRecords();
+    for (auto _ : state) {
+        std::deque<Vector3> vertices;
+        std::deque<Triangle> triangles;
+        std::vector<Triangle*> list;
+        std::vector<Patch> patches;
+        for (std::size_t n = 0; n < records.size(); ++n) {
+            if (n % Terrain::trianglesPerPatch == 0) {
+                patches.emplace_back(Terrain::colourIndexStep *
+                                     static_cast<int>(patches.size() + 1));
+            }
+            Vector3* a = &vertices.emplace_back(records[n].r);
+            Vector3* b = &vertices.emplace_back(records[n].p);
+            Vector3* c = &vertices.emplace_back(records[n].q);
+            Triangle* t = &triangles.emplace_back(c, b, a, false);
+            list.push_back(t);
+            linkNeighboursByScan(list, t);
+            patches.back().addTriangle(t);
+        }
+        benchmark::DoNotOptimize(list.size());
+    }
+}
+BENCHMARK(BM_BuildTerrain_QuadraticScan)->Unit(benchmark::kMillisecond);
+
+// The linking alone, on fresh copies of the terrain's unlinked triangles (a copy of a
+// triangle has a neighbour list of its own): the hash index against the plain scan.
+const std::deque<Triangle>& unlinkedTriangles() {
+    static const std::deque<Triangle> triangles = [] {
+        static std::deque<Vector3> vertices;
+        std::deque<Triangle> built;
+        for (const MeshRecord& record : defaultTerrainRecords()) {
+            Vector3* a = &vertices.emplace_back(record.r);
+            Vector3* b = &vertices.emplace_back(record.p);
+            Vector3* c = &vertices.emplace_back(record.q);
+            built.emplace_back(c, b, a, false);
+        }
+        return built;
+    }();
+    return triangles;
+}
+
+template <typename Link>
+void linkAll(benchmark::State& state, Link link) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::deque<Triangle> triangles = unlinkedTriangles();
+        std::vector<Triangle*> list;
+        list.reserve(triangles.size());
+        state.ResumeTiming();
+        for (Triangle& t : triangles) {
+            list.push_back(&t);
+            link(list, &t);
+        }
+        benchmark::DoNotOptimize(list.back()->getNeighbours().size());
+    }
+}
+
+void BM_LinkOnly_HashIndex(benchmark::State& state) {
+    NeighbourIndex index;
+    linkAll(state, [&index](const std::vector<Triangle*>& list, Triangle* t) {
+        if (list.size() == 1) {
+            index = NeighbourIndex();
+        }
+        index.link(t);
+    });
+}
+BENCHMARK(BM_LinkOnly_HashIndex)->Unit(benchmark::kMillisecond);
+
+void BM_LinkOnly_QuadraticScan(benchmark::State& state) {
+    linkAll(state,
+            [](const std::vector<Triangle*>& list, Triangle* t) { linkNeighboursByScan(list, t); });
+}
+BENCHMARK(BM_LinkOnly_QuadraticScan)->Unit(benchmark::kMillisecond);
+
+// Reading the file alone, for scale.
+void BM_ReadMeshFile(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(readMeshFile(
+            std::string(TRUNDLEBALL_SOURCE_DIR) + "/data/testfile.txt", RecordCount::terrainFile));
+    }
+}
+BENCHMARK(BM_ReadMeshFile)->Unit(benchmark::kMillisecond);
+
+}  // namespace
