@@ -18,10 +18,12 @@ rm -rf "$WORK"
 mkdir -p "$WORK"
 
 steps=${SIM_DIFF_STEPS:-2000}
-# The sanitizer build runs the same comparisons over fewer steps.
+sweeps=1000
+# The sanitizer build runs the same comparisons over fewer steps and sweeps.
 if grep -q '^TRUNDLEBALL_SANITIZE:BOOL=ON' "$BUILD_DIR/CMakeCache.txt" 2>/dev/null &&
     [ -z "${SIM_DIFF_STEPS:-}" ]; then
-    steps=400
+    steps=150
+    sweeps=200
 fi
 
 fail() {
@@ -81,14 +83,14 @@ for dt in 0.001 0.016666666666666666 0.05 0.2; do
     compare single "$dt" -3 1 2 4 0 2.5 &
     pids+=($!)
 done
-# sweep_compare TERRAIN: a thousand swept balls about the terrain's surface (found by
+# sweep_compare TERRAIN: a thousand swept balls (fewer in the sanitizer build) about the terrain's surface (found by
 # sweeps straight down), of several radii and lengths in all directions, starting just
 # above, at or inside the contact distance; the rows must be the same bytes both ways.
 sweep_compare() {
     local terrain=$1 lines="$WORK/$1.sweeps"
-    awk -v seed=7 'BEGIN {
+    awk -v seed=7 -v count="$sweeps" 'BEGIN {
         srand(seed)
-        for (i = 0; i < 1000; i++) {
+        for (i = 0; i < count; i++) {
             x = 44 * rand() - 22; z = 44 * rand() - 22
             printf "%.6f 30 %.6f %.6f -30 %.6f 0.1\n", x, z, x, z
         }
@@ -109,7 +111,7 @@ sweep_compare() {
     cmp -s "$WORK/$terrain.sweep.grid.csv" "$WORK/$terrain.sweep.brute.csv" ||
         fail "$terrain: the sweep rows differ with --brute-force, first at:
 $(diff "$WORK/$terrain.sweep.grid.csv" "$WORK/$terrain.sweep.brute.csv" | head -4)"
-    echo "$terrain: 1000 sweeps, $(tail -n +2 "$WORK/$terrain.sweep.grid.csv" | grep -vc '^1,') contacts, identical"
+    echo "$terrain: $sweeps sweeps, $(tail -n +2 "$WORK/$terrain.sweep.grid.csv" | grep -vc '^1,') contacts, identical"
 }
 for terrain in default spikes valley tilted single; do
     sweep_compare "$terrain" &
