@@ -113,15 +113,22 @@ bool readsAsSevenFiniteNumbers(std::string_view line, float values[7]) {
     return count == 7;
 }
 
-// The earliest contact over all patches, as the physics step searches for it.
-void checkSweep(PhysicsEngine& engine, const SmallTerrain& terrain, const SweepLine& query) {
+// The earliest contact over all patches, as the physics step searches for it; the same
+// bits from the collision grids and from the search of every triangle.
+void checkSweep(PhysicsEngine& engine, PhysicsEngine& bruteForce, const SmallTerrain& terrain,
+                const SweepLine& query) {
     const Vector3 start(query.start[0], query.start[1], query.start[2]);
     const Vector3 end(query.end[0], query.end[1], query.end[2]);
     float tMin = 1.0f;
     Vector3 nBest(0.0f, 1.0f, 0.0f);
     Vector3 n(0.0f, 1.0f, 0.0f);
+    Vector3 nPlain(0.0f, 1.0f, 0.0f);
     for (const Patch& patch : terrain.patches) {
         const float t = engine.sweepPatch(start, end, query.radius, patch, n);
+        const float tPlain = bruteForce.sweepPatch(start, end, query.radius, patch, nPlain);
+        FUZZ_CHECK(sameFloat(t, tPlain) && sameFloat(n.x, nPlain.x) && sameFloat(n.y, nPlain.y) &&
+                       sameFloat(n.z, nPlain.z),
+                   "the grid's search gives the same bits as the search of every triangle");
         FUZZ_CHECK(t >= 0.0f && t <= 1.0f, "a time of impact lies within [0, 1]");
         if (t < tMin) {
             tMin = t;
@@ -212,6 +219,11 @@ void checkSimulator(const std::string& meshPath, const std::string& input,
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static SmallTerrain terrain;
     static PhysicsEngine engine;
+    static PhysicsEngine bruteForce = [] {
+        PhysicsEngine plain;
+        plain.setBruteForce(true);
+        return plain;
+    }();
     static const std::string meshPath = writeMeshFile();
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     std::size_t readableLines = 0;
@@ -241,7 +253,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int i = 0; i < 7; ++i) {
             FUZZ_CHECK(sameFloat(read[i], expected[i]), "each number is the float of its word");
         }
-        checkSweep(engine, terrain, *query);
+        checkSweep(engine, bruteForce, terrain, *query);
     }
     checkSimulator(meshPath, std::string(text), readableLines, allReadable);
     return 0;
