@@ -4,11 +4,11 @@
 // resting balls are dropped anew, and the bounce bound is reached only where the slopes
 // are steep and the time step long.
 //
-// The step counts scale with TRUNDLEBALL_LONG_RUN_SCALE (default 1, or 0.1 with one seed
+// The step counts scale with TRUNDLEBALL_LONG_RUN_SCALE (default 1, or 0.3 with one seed
 // per starting state in a build with assertions, which is the sanitizer build). The
 // longer run:
 //   TRUNDLEBALL_LONG_RUN_SCALE=50 build/physics_tests --gtest_filter='*LongRun*'
-// (13 million steps, about 16 minutes of one core; the 36 cases can run side by side).
+// (130 million steps, about 100 s of one core; the 36 cases can run side by side).
 
 #include <gtest/gtest.h>
 
@@ -48,11 +48,15 @@ constexpr double gridCell = 2.0 * gridHalfWidth / gridCells;
 // triangles' frames (frameError below), plus rounding. The edge tests measure distances
 // in the frames, so a frame whose axis is off by e lets the ball in by up to e; the
 // frames of the rolling hills are off by up to 5.4e-4, those of the other shapes by up to
-// 1.4e-5 (and by 1.4e-4 in the plane on the two large flat ones). Measured over 13
+// 1.4e-5 (and by 1.4e-4 in the plane on the two large flat ones). Measured over 130
 // million steps (TRUNDLEBALL_LONG_RUN_SCALE=50): at most 1.3e-7 below the radius, on the rolling
 // hills at 1/1000 s; on every other shape and time step the centre stays above it.
 constexpr double penetrationTolerance = 1e-5;
 constexpr double penetrationRounding = 1e-6;
+
+// Height, world units, above the surface at which a ball that has been beyond the
+// terrain's edge is over it again: two radii, clear of faces up to 60 degrees steep.
+constexpr double clearAbove = 0.2;
 
 // A ball this far below the terrain's lowest point, outside its edges, has left it and
 // falls for ever; it is put back above the terrain and counted.
@@ -62,7 +66,7 @@ constexpr double leftTerrainDepth = 20.0;
 constexpr double restingRespawnWithin = 0.05;
 
 // Steps of one run (one shape, time step, starting state and seed) at scale 1.
-constexpr int baseStepsPerRun = 600;
+constexpr int baseStepsPerRun = 6000;
 
 // A build with assertions is the sanitizer build, some 30 times slower: fewer steps and
 // one seed per starting state there, and three in the normal build.
@@ -70,7 +74,7 @@ constexpr int baseStepsPerRun = 600;
 constexpr double defaultScale = 1.0;
 constexpr unsigned seedsPerStart = 3;
 #else
-constexpr double defaultScale = 0.1;
+constexpr double defaultScale = 0.3;
 constexpr unsigned seedsPerStart = 1;
 #endif
 
@@ -414,6 +418,8 @@ struct Figures {
     std::uint64_t bounceBoundHits = 0;
     std::uint64_t bounces = 0;
     std::int64_t leftTerrain = 0;
+    // Steps that ended under the surface after the ball had come back from beyond the edge.
+    std::int64_t enteredFromTheSide = 0;
     double longestWithoutRespawn = 0.0;
 };
 
@@ -454,6 +460,7 @@ TEST_P(LongRun, BallStaysFiniteAndAboveTheSurface) {
             const std::string where = std::string(nameOf(start)) + " seed " + std::to_string(seed);
             double sinceRespawn = 0.0;
             bool restingDropped = false;
+            bool offTerrain = false;
 
             for (int step = 0; step < stepsPerRun; ++step) {
                 const Vector3 before = ball.getPosition();
@@ -487,8 +494,16 @@ TEST_P(LongRun, BallStaysFiniteAndAboveTheSurface) {
                 }
 
                 // Over the terrain: never below the surface, never deeper than the bound.
+                // A ball that has left the terrain over its edge can come back in from the
+                // side, under the faces at the edge, whose backs it sees: it is judged
+                // again once it is clearly above the surface or has been dropped anew.
                 double ground = 0.0;
-                if (probe.heightAt(p.x, p.z, ground)) {
+                const bool over = probe.heightAt(p.x, p.z, ground);
+                if (engine.getStats().respawns != respawnsBefore ||
+                    (over && p.y >= ground + clearAbove)) {
+                    offTerrain = false;
+                }
+                if (over && !offTerrain) {
                     ASSERT_GE(p.y, ground) << where << " step " << step << ": the centre " << p
                                            << " fell through the surface at height " << ground
                                            << " (from " << before << ")";
@@ -497,10 +512,15 @@ TEST_P(LongRun, BallStaysFiniteAndAboveTheSurface) {
                     ASSERT_LE(depth, penetrationBound)
                         << where << " step " << step << ": the centre " << p << " from " << before
                         << " at velocity " << velocityBefore;
-                } else if (p.y < probe.lowestPoint() - leftTerrainDepth) {
-                    // Off the edge of the terrain: put it back and count it.
-                    ++figures.leftTerrain;
-                    place(ball, Start::dropped, random, probe);
+                } else if (over && p.y < ground) {
+                    ++figures.enteredFromTheSide;
+                } else if (!over) {
+                    offTerrain = true;
+                    // Far below the terrain: put it back above and count it.
+                    if (p.y < probe.lowestPoint() - leftTerrainDepth) {
+                        ++figures.leftTerrain;
+                        place(ball, Start::dropped, random, probe);
+                    }
                 }
             }
             figures.steps += stepsPerRun;
@@ -522,14 +542,16 @@ TEST_P(LongRun, BallStaysFiniteAndAboveTheSurface) {
     std::printf(
         "long run %-14s slopes %4.1f deg (stuck above %4.1f) dt 1/%-4d steps %7lld "
         "(%7.0f s) bounces %7llu respawns %5llu bound hits %4llu left terrain %3lld "
+        "(back in from the side %3lld) "
         "worst penetration %9.2e (bound %8.2e) longest without respawn %5.1f s\n",
         shape.name, steepest, critical, GetParam().stepsPerSecond,
         static_cast<long long>(figures.steps), figures.simulatedSeconds,
         static_cast<unsigned long long>(figures.bounces),
         static_cast<unsigned long long>(figures.respawns),
         static_cast<unsigned long long>(figures.bounceBoundHits),
-        static_cast<long long>(figures.leftTerrain), figures.worstPenetration, penetrationBound,
-        figures.longestWithoutRespawn);
+        static_cast<long long>(figures.leftTerrain),
+        static_cast<long long>(figures.enteredFromTheSide), figures.worstPenetration,
+        penetrationBound, figures.longestWithoutRespawn);
 }
 
 std::vector<Case> allCases() {
