@@ -149,10 +149,12 @@ bool CommandMenu::triangle() {
 
     // Refuse values that make no triangle (a = 0 or c = 0 put the three points on one
     // line): the physics would leave it out of every contact and the ball would fall.
+    // The triangle is built with its frames, as the reset builds it, because a sliver
+    // (2, 10000, 2) has a normal but no frames in single precision and is left out too.
     Vector3 p0 = v0;
     Vector3 p1 = v1;
     Vector3 p2 = v2;
-    if (Triangle(&p0, &p1, &p2, true).isDegenerate()) {
+    if (Triangle(&p0, &p1, &p2, false).isDegenerate()) {
         line(notATriangle);
         emptyLines(2);
         return true;
