@@ -13,6 +13,7 @@
 #include "console/CommandMenu.h"
 #include "geometry/Triangle.h"
 #include "physics/Ball.h"
+#include "support/MenuFixture.h"
 #include "world/World.h"
 
 namespace {
@@ -35,28 +36,15 @@ const std::string helpText =
     "\n";
 
 // A world of two patches' worth of small triangles, enough to see a reset replace them.
-class CommandMenuTest : public testing::Test {
+class CommandMenuTest : public MenuFixture {
   protected:
     void SetUp() override {
         std::ostringstream mesh;
         for (int n = 0; n < 400; ++n) {
             mesh << n << " 0 0 " << n + 1 << " 0 0 " << n << " 0 1\n";
         }
-        std::istringstream in(mesh.str());
-        world = std::make_unique<World>(in, "mesh", worldConsole, RecordCount::atLeastOne);
-        worldConsole.str("");
+        load(mesh.str(), "mesh");
     }
-
-    // Runs the menu on the input and returns what it wrote.
-    std::string run(const std::string& input) {
-        std::istringstream in(input);
-        std::ostringstream out;
-        CommandMenu(*world, in, out).run();
-        return out.str();
-    }
-
-    std::ostringstream worldConsole;
-    std::unique_ptr<World> world;
 };
 
 TEST_F(CommandMenuTest, ExitAtTheFirstPromptCloses) {
