@@ -25,27 +25,10 @@ class BallDraw : public ::testing::Test {
   protected:
     void SetUp() override {
         ensureGlContext();
-        glPushAttrib(GL_ALL_ATTRIB_BITS);
-        glViewport(0, 0, 200, 200);
-        glMatrixMode(GL_PROJECTION);
-        glPushMatrix();
-        glLoadIdentity();
-        glOrtho(-2, 2, -2, 2, -2, 2);
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        glLoadIdentity();
-        glDisable(GL_CULL_FACE);
-        glEnable(GL_LIGHTING);
-        glEnable(GL_LIGHT0);
+        pushFeedbackScene();
     }
 
-    void TearDown() override {
-        glMatrixMode(GL_PROJECTION);
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
-        glPopMatrix();
-        glPopAttrib();
-    }
+    void TearDown() override { popFeedbackScene(); }
 
     static std::array<float, 16> modelView() {
         std::array<float, 16> m{};

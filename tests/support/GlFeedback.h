@@ -11,6 +11,33 @@
 // (GL_3D_COLOR, RGBA): the polygons with their vertices in window coordinates and their
 // lit colours. Marker 1 and marker 2 (glPassThrough) bracket the call, so that only its
 // polygons are counted.
+// The scene the feedback tests draw into: a 200 x 200 viewport over the cube from -2 to 2
+// (window (x, y) = 50 (x, y) + 100, window depth 0.5 - z / 4), identity model-view, no
+// culling, lighting with light 0 on. Saves all attributes and both matrices first;
+// popFeedbackScene puts them back.
+inline void pushFeedbackScene() {
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glViewport(0, 0, 200, 200);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(-2, 2, -2, 2, -2, 2);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+}
+
+inline void popFeedbackScene() {
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopAttrib();
+}
+
 struct FeedbackVertex {
     Vector3 window;
     float colour[4];

@@ -23,20 +23,8 @@ class PatchDraw : public ::testing::Test {
   protected:
     void SetUp() override {
         ensureGlContext();
-        glPushAttrib(GL_ALL_ATTRIB_BITS);
-        glViewport(0, 0, 200, 200);
-        glMatrixMode(GL_PROJECTION);
-        glPushMatrix();
-        glLoadIdentity();
-        glOrtho(-2, 2, -2, 2, -2, 2);
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        glLoadIdentity();
-
-        glDisable(GL_CULL_FACE);
+        pushFeedbackScene();
         glDisable(GL_COLOR_MATERIAL);
-        glEnable(GL_LIGHTING);
-        glEnable(GL_LIGHT0);
         const GLfloat down[4] = {0, 1, 0, 0};
         const GLfloat white[4] = {1, 1, 1, 1};
         const GLfloat black[4] = {0, 0, 0, 1};
@@ -50,13 +38,7 @@ class PatchDraw : public ::testing::Test {
         glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, black);
     }
 
-    void TearDown() override {
-        glMatrixMode(GL_PROJECTION);
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
-        glPopMatrix();
-        glPopAttrib();
-    }
+    void TearDown() override { popFeedbackScene(); }
 
     static std::array<float, 4> material(GLenum face, GLenum which) {
         std::array<float, 4> value{};
