@@ -51,10 +51,7 @@ check_no_frame() {
 
 run_case() {
     local what=$1 terrain=$2
-    rm -rf "$ARTIFACTS/run"
-    local dir
-    dir=$(make_run_dir "$terrain")
-    start_program "$dir"
+    start_program_on "$terrain"
     wait_program_exit 30
     close_stdin
     [ "$PROGRAM_STATUS" -eq 1 ] || fail "$what: exit status $PROGRAM_STATUS, not 1"
@@ -79,7 +76,6 @@ run_case huge "$cases/huge.txt"
 run_case word "$cases/word.txt"
 
 # A folder named testfile.txt cannot be read as a file either.
-rm -rf "$ARTIFACTS/run"
 dir=$(make_run_dir "")
 mkdir "$dir/testfile.txt"
 start_program "$dir"

@@ -15,8 +15,7 @@ expected="$SOURCE_DIR/tests/e2e/expected/menu.txt"
 cmp -s "$ARTIFACTS/terrain.txt" "$SOURCE_DIR/data/testfile.txt" && fail "the test terrain is the default one"
 
 start_xvfb
-dir=$(make_run_dir "$ARTIFACTS/terrain.txt")
-start_program "$dir"
+start_program_on "$ARTIFACTS/terrain.txt"
 
 find_window 30
 [ "$(window_size "$WINDOW_ID")" = "600x400" ] || fail "the window is $(window_size "$WINDOW_ID")"

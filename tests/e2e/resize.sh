@@ -8,10 +8,7 @@ source "$(dirname "$0")/lib/common.bash"
 
 "$BUILD_DIR/terrain-gen" --seed 11 --output "$ARTIFACTS/terrain.txt"
 start_xvfb
-dir=$(make_run_dir "$ARTIFACTS/terrain.txt")
-start_program "$dir"
-find_window 30
-wait_for_frames_beyond 20 30
+start_program_drawing "$ARTIFACTS/terrain.txt"
 xdotool windowmove --sync "$WINDOW_ID" 0 0
 
 for size in 300x500 1x1 1000x700 900x300 600x400; do

@@ -9,13 +9,10 @@
 # shape and time step is the same script with SIM_DIFF_STEPS set, for example
 #   SIM_DIFF_STEPS=100000 BUILD_DIR=build SOURCE_DIR=. bash tests/e2e/sim_bruteforce.sh
 set -euo pipefail
-: "${BUILD_DIR:?BUILD_DIR must name the build folder}"
-: "${SOURCE_DIR:?SOURCE_DIR must name the source folder}"
+source "$(dirname "$0")/lib/common.bash"
 SIM="$BUILD_DIR/trundleball-sim"
 GEN="$BUILD_DIR/terrain-gen"
-WORK="$BUILD_DIR/e2e-artifacts/sim_bruteforce"
-rm -rf "$WORK"
-mkdir -p "$WORK"
+WORK=$ARTIFACTS
 
 steps=${SIM_DIFF_STEPS:-2000}
 sweeps=1000
@@ -25,11 +22,6 @@ if grep -q '^TRUNDLEBALL_SANITIZE:BOOL=ON' "$BUILD_DIR/CMakeCache.txt" 2>/dev/nu
     steps=150
     sweeps=200
 fi
-
-fail() {
-    echo "FAIL (sim_bruteforce): $*" >&2
-    exit 1
-}
 
 # Terrains: the default one and generated ones of 1400 triangles (four patches). The
 # tilted plane is wide (triangles of about 20 units, coordinates up to 300) and gentle, so
@@ -118,8 +110,4 @@ for terrain in default spikes valley tilted single; do
     pids+=($!)
 done
 
-status=0
-for pid in "${pids[@]}"; do
-    wait "$pid" || status=1
-done
-exit $status
+wait_all "${pids[@]}"

@@ -7,19 +7,10 @@
 # Labelled "clang" and "slow": skipped (status 77) when clang++ is missing, and in the
 # sanitizer build, whose compiler and flags the normal build's run already covers.
 set -euo pipefail
-: "${BUILD_DIR:?BUILD_DIR must name the build folder}"
-: "${SOURCE_DIR:?SOURCE_DIR must name the source folder}"
-BUILD_DIR=$(cd "$BUILD_DIR" && pwd)
-SOURCE_DIR=$(cd "$SOURCE_DIR" && pwd)
-WORK="$BUILD_DIR/e2e-artifacts/sim_clang"
+source "$(dirname "$0")/lib/common.bash"
+WORK=$ARTIFACTS
 BUILDS="$BUILD_DIR/determinism"
-rm -rf "$WORK"
-mkdir -p "$WORK" "$BUILDS"
-
-fail() {
-    echo "FAIL (sim_clang): $*" >&2
-    exit 1
-}
+mkdir -p "$BUILDS"
 
 if ! command -v clang++ >/dev/null; then
     echo "sim_clang: clang++ is not installed; skipped"
@@ -46,9 +37,7 @@ build clang-debug clang++ Debug &
 pids+=($!)
 build gcc-debug g++ Debug &
 pids+=($!)
-for pid in "${pids[@]}"; do
-    wait "$pid" || exit 1
-done
+wait_all "${pids[@]}" || exit 1
 
 # Two terrains: the default one and steep spikes, each with a ball that bounces on it.
 cp "$SOURCE_DIR/data/testfile.txt" "$WORK/default.txt"
@@ -94,8 +83,4 @@ for run in "${runs[@]}"; do
     check clang-release --brute-force "$@" &
     pids+=($!)
 done
-status=0
-for pid in "${pids[@]}"; do
-    wait "$pid" || status=1
-done
-exit $status
+wait_all "${pids[@]}"

@@ -4,19 +4,9 @@
 # status 2; a terrain or a sweep line that cannot be used: one message, status 1; the
 # default terrain is ./testfile.txt.
 set -euo pipefail
-: "${BUILD_DIR:?BUILD_DIR must name the build folder}"
-: "${SOURCE_DIR:?SOURCE_DIR must name the source folder}"
-SIM=$(cd "$BUILD_DIR" && pwd)/trundleball-sim
-SOURCE_DIR=$(cd "$SOURCE_DIR" && pwd)
-WORK="$BUILD_DIR/e2e-artifacts/sim_interface"
-rm -rf "$WORK"
-mkdir -p "$WORK"
-cd "$WORK"
-
-fail() {
-    echo "FAIL (sim_interface): $*" >&2
-    exit 1
-}
+source "$(dirname "$0")/lib/common.bash"
+SIM="$BUILD_DIR/trundleball-sim"
+cd "$ARTIFACTS"
 
 # expect STATUS NAME COMMAND...: runs the command with out and err captured.
 expect() {

@@ -8,10 +8,7 @@ source "$(dirname "$0")/lib/common.bash"
 expected="$SOURCE_DIR/tests/e2e/expected/stdin_flood.txt"
 "$BUILD_DIR/terrain-gen" --seed 5 --output "$ARTIFACTS/terrain.txt"
 start_xvfb
-dir=$(make_run_dir "$ARTIFACTS/terrain.txt")
-start_program "$dir"
-find_window 30
-wait_for_frames_beyond 20 30
+start_program_drawing "$ARTIFACTS/terrain.txt"
 
 press_keys "$WINDOW_ID" space
 wait_for_line "'help' to see a list of commands or 'exit' to resume execution" 20

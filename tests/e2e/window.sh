@@ -7,8 +7,7 @@ source "$(dirname "$0")/lib/common.bash"
 
 "$BUILD_DIR/terrain-gen" --seed 2 --amplitude 0.8 --output "$ARTIFACTS/terrain.txt"
 start_xvfb
-dir=$(make_run_dir "$ARTIFACTS/terrain.txt")
-start_program "$dir"
+start_program_on "$ARTIFACTS/terrain.txt"
 
 find_window 20
 size=$(window_size "$WINDOW_ID")

@@ -1,6 +1,7 @@
 # Helpers for the end-to-end tests: a private X server, the program started in a folder
 # of its own with its standard input on a FIFO, and bounded waits for windows and lines.
-# Sourced by tests/e2e/*.sh; not a test itself.
+# Sourced by tests/e2e/*.sh; not a test itself. The simulator's tests use only the folder
+# of artifacts, fail and wait_all.
 #
 # Every wait here has a timeout, and everything started is stopped by the EXIT trap, so a
 # test never hangs and never leaves an X server or a program behind.
@@ -69,7 +70,8 @@ cleanup() {
     stop_pid "$HOLDER_PID"
     stop_pid "$XVFB_PID"
     [ -n "$STDIN_FIFO" ] && rm -f "$STDIN_FIFO"
-    if [ "$status" -ne 0 ]; then
+    # 77 is a skip (see tests/CMakeLists.txt), not a failure.
+    if [ "$status" -ne 0 ] && [ "$status" -ne 77 ]; then
         echo "[$TEST_NAME] failed; the program's folder and console are in $ARTIFACTS" >&2
         local f
         for f in "$ARTIFACTS"/stderr.txt; do
@@ -80,6 +82,15 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
+
+# Waits for the background jobs $1... (process ids); returns 1 when any of them failed.
+wait_all() {
+    local pid status=0
+    for pid in "$@"; do
+        wait "$pid" || status=1
+    done
+    return "$status"
+}
 
 # Microseconds since the epoch, for bounded waits (bash's own clock; no bc needed).
 now_us() { echo "${EPOCHREALTIME/./}"; }
@@ -117,11 +128,13 @@ start_xvfb() {
     fail "could not start Xvfb"
 }
 
-# Makes a folder for the program to run in, holding the given terrain as testfile.txt
-# (or no terrain file when the argument is empty). Prints the folder's path.
+# Makes a fresh folder for the program to run in (what an earlier case left there goes),
+# holding the given terrain as testfile.txt (or no terrain file when the argument is
+# empty). Prints the folder's path.
 make_run_dir() {
     local terrain=$1
     local dir="$ARTIFACTS/run"
+    rm -rf "$dir"
     mkdir -p "$dir"
     if [ -n "$terrain" ]; then
         cp "$terrain" "$dir/testfile.txt"
@@ -147,6 +160,21 @@ start_program() {
     (cd "$dir" && exec stdbuf -oL "$PROGRAM" "$@" <"$STDIN_FIFO" >"$ARTIFACTS/stdout.txt" \
         2>"$ARTIFACTS/stderr.txt") &
     PROGRAM_PID=$!
+}
+
+# Starts the program (start_program) in a fresh folder holding terrain $1.
+start_program_on() {
+    local dir
+    dir=$(make_run_dir "$1")
+    start_program "$dir"
+}
+
+# Starts the program on terrain $1 and waits up to 30 s for its window (WINDOW_ID) and
+# up to 30 s more for its first 20 frame-rate lines.
+start_program_drawing() {
+    start_program_on "$1"
+    find_window 30
+    wait_for_frames_beyond 20 30
 }
 
 # Writes text to the program's standard input (a line per argument).
@@ -213,50 +241,46 @@ readonly FRAME_LINE_RE='^(-?[0-9]+(\.[0-9]+)?(e[-+][0-9]+)?|inf|nan)$'
 
 frame_lines() { grep -cE "$FRAME_LINE_RE" "$ARTIFACTS/stdout.txt" || true; }
 
+# Runs the command $4... every 0.05 s until it succeeds, for at most $1 seconds; fails
+# with "the program ended while waiting for $2" when the program ends first, and with
+# the message $3 when the time is up.
+poll_until() {
+    local seconds=$1 waiting_for=$2 timeout_message=$3 deadline
+    shift 3
+    deadline=$(deadline_in "$seconds")
+    until "$@"; do
+        program_running || fail "the program ended while waiting for $waiting_for"
+        before_deadline "$deadline" || fail "$timeout_message"
+        sleep 0.05
+    done
+}
+
+output_lines_at_least() { [ "$(wc -l <"$ARTIFACTS/stdout.txt")" -ge "$1" ]; }
+output_has_line() { grep -qE "^($1)\$" "$ARTIFACTS/stdout.txt"; }
+output_bytes_beyond() { [ "$(stat -c %s "$ARTIFACTS/stdout.txt")" -gt "$1" ]; }
+frames_beyond() { [ "$(frame_lines)" -gt "$1" ]; }
+
 # Waits up to $2 seconds until standard output holds at least $1 lines (the frame-rate
 # lines are not flushed, so they reach the file in chunks).
 wait_for_line_count() {
-    local count=$1 deadline
-    deadline=$(deadline_in "$2")
-    while [ "$(wc -l <"$ARTIFACTS/stdout.txt")" -lt "$count" ]; do
-        program_running || fail "the program ended while waiting for output line $count"
-        before_deadline "$deadline" || fail "fewer than $count output lines within $2 s"
-        sleep 0.05
-    done
+    poll_until "$2" "output line $1" "fewer than $1 output lines within $2 s" \
+        output_lines_at_least "$1"
 }
 
 # Waits up to $2 seconds for a line of standard output that matches the extended
 # regular expression $1 exactly.
 wait_for_line() {
-    local pattern=$1 deadline
-    deadline=$(deadline_in "$2")
-    until grep -qE "^(${pattern})\$" "$ARTIFACTS/stdout.txt"; do
-        program_running || fail "the program ended while waiting for a line '$pattern'"
-        before_deadline "$deadline" || fail "no line '$pattern' within $2 s"
-        sleep 0.05
-    done
+    poll_until "$2" "a line '$1'" "no line '$1' within $2 s" output_has_line "$1"
 }
 
 # Waits up to $2 seconds until standard output has more than $1 bytes.
 wait_for_output_beyond() {
-    local size=$1 deadline
-    deadline=$(deadline_in "$2")
-    while [ "$(stat -c %s "$ARTIFACTS/stdout.txt")" -le "$size" ]; do
-        program_running || fail "the program ended while waiting for more output"
-        before_deadline "$deadline" || fail "no output after byte $size within $2 s"
-        sleep 0.05
-    done
+    poll_until "$2" "more output" "no output after byte $1 within $2 s" output_bytes_beyond "$1"
 }
 
 # Waits up to $2 seconds until standard output holds more than $1 frame-rate lines.
 wait_for_frames_beyond() {
-    local count=$1 deadline
-    deadline=$(deadline_in "$2")
-    while [ "$(frame_lines)" -le "$count" ]; do
-        program_running || fail "the program ended while waiting for frames"
-        before_deadline "$deadline" || fail "no new frame-rate lines within $2 s (still $count)"
-        sleep 0.05
-    done
+    poll_until "$2" "frames" "no new frame-rate lines within $2 s (still $1)" frames_beyond "$1"
 }
 
 # The text that the program writes first, byte for byte.

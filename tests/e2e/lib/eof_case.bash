@@ -12,12 +12,7 @@ prompt_count() { grep -o 'Command: \|x: \|y: \|z: \|xValue: \|zValue: ' "$ARTIFA
 # newline added), end the input.
 run_case() {
     local what=$1 input=$2
-    rm -rf "$ARTIFACTS/run"
-    local dir
-    dir=$(make_run_dir "$ARTIFACTS/terrain.txt")
-    start_program "$dir"
-    find_window 30
-    wait_for_frames_beyond 20 30
+    start_program_drawing "$ARTIFACTS/terrain.txt"
 
     if [ "$what" = "closed_at_start" ]; then
         close_stdin
