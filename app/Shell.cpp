@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "app/RenderingState.h"
 #include "console/CommandMenu.h"
 #include "math/Vector3.h"
 #include "world/World.h"
@@ -24,37 +25,14 @@ void printBanner() {
     }
 }
 
-// Light 0 shines along the world's light vector: a directional light placed opposite to
-// it. The model-view matrix is the identity here, so the direction stays fixed in eye
-// coordinates for the whole run.
-void placeLight(Vector3 lightVector) {
-    const GLfloat ambient[] = {0.5f, 0.5f, 0.5f, 1.0f};
-    const GLfloat position[] = {-lightVector.x, -lightVector.y, -lightVector.z, 0.0f};
-    glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
-    glLightfv(GL_LIGHT0, GL_POSITION, position);
-}
-
 }  // namespace
 
 void initGraphics() {
     printBanner();
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_LIGHT0);
-    glShadeModel(GL_FLAT);
-
     // The first use of the world builds it and so loads the terrain: after the window
-    // exists and while the model-view matrix is current.
+    // exists and before the first frame.
     World* world = World::instance();
-    placeLight(world->getLightVector());
-
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(45.0, 1.5, 1.0, 100.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    setRenderingState(world->getLightVector());
 }
 
 void displayCallback() {

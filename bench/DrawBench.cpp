@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BenchTerrain.h"
+#include "app/RenderingState.h"
 #include "math/Vector3.h"
 #include "world/Patch.h"
 #include "world/Terrain.h"
@@ -31,20 +32,7 @@ bool openWindow() {
         glutInitWindowSize(600, 400);
         glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
         glutCreateWindow("trundleball-bench");
-        glEnable(GL_DEPTH_TEST);
-        glEnable(GL_LIGHTING);
-        glEnable(GL_LIGHT0);
-        glShadeModel(GL_FLAT);
-        const GLfloat ambient[] = {0.5f, 0.5f, 0.5f, 1.0f};
-        const GLfloat position[] = {-lightVector.x, -lightVector.y, -lightVector.z, 0.0f};
-        glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
-        glLightfv(GL_LIGHT0, GL_POSITION, position);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        gluPerspective(45.0, 1.5, 1.0, 100.0);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        setRenderingState(lightVector);
         return true;
     }();
     return open;
