@@ -112,18 +112,12 @@ void CommandMenu::help() {
 
 bool CommandMenu::ball() {
     emptyLines(2);
-    float position[3];
-    float velocity[3];
-    line("Ball position...");
-    if (!readPoint(position)) {
+    Vector3 position;
+    Vector3 velocity;
+    if (!readPoint("Ball position...", position) || !readPoint("Ball velocity...", velocity)) {
         return false;
     }
-    line("Ball velocity...");
-    if (!readPoint(velocity)) {
-        return false;
-    }
-    world.setBall(Vector3(position[0], position[1], position[2]),
-                  Vector3(velocity[0], velocity[1], velocity[2]));
+    world.setBall(position, velocity);
     emptyLines(2);
     return true;
 }
@@ -171,18 +165,12 @@ bool CommandMenu::triangle() {
 
 bool CommandMenu::camera() {
     emptyLines(2);
-    float position[3];
-    float target[3];
-    line("Camera position...");
-    if (!readPoint(position)) {
+    Vector3 position;
+    Vector3 target;
+    if (!readPoint("Camera position...", position) || !readPoint("Camera target...", target)) {
         return false;
     }
-    line("Camera target...");
-    if (!readPoint(target)) {
-        return false;
-    }
-    world.setCamera(Vector3(position[0], position[1], position[2]),
-                    Vector3(target[0], target[1], target[2]));
+    world.setCamera(position, target);
     emptyLines(2);
     return true;
 }
@@ -239,9 +227,9 @@ bool CommandMenu::readInteger(const char* prompt, std::int32_t& value) {
     }
 }
 
-bool CommandMenu::readPoint(float (&values)[3]) {
-    return readFloat("x: ", values[0]) && readFloat("y: ", values[1]) &&
-           readFloat("z: ", values[2]);
+bool CommandMenu::readPoint(const char* title, Vector3& point) {
+    line(title);
+    return readFloat("x: ", point.x) && readFloat("y: ", point.y) && readFloat("z: ", point.z);
 }
 
 void CommandMenu::skipRestOfLine() {

@@ -4,6 +4,7 @@
 #include <iosfwd>
 #include <string>
 
+class Vector3;
 class World;
 
 // The console menu that the space bar opens: reads commands word by word until "exit"
@@ -32,8 +33,8 @@ class CommandMenu {
     // Writes the prompt and reads one value, asking again until a word reads as one.
     bool readFloat(const char* prompt, float& value);
     bool readInteger(const char* prompt, std::int32_t& value);
-    // The three prompts "x: ", "y: ", "z: " in turn.
-    bool readPoint(float (&values)[3]);
+    // The title on a line of its own, then the three prompts "x: ", "y: ", "z: " in turn.
+    bool readPoint(const char* title, Vector3& point);
     // Skips what is left of the current input line after a refused word.
     void skipRestOfLine();
 
