@@ -16,14 +16,12 @@ struct Triangle::StandardCopy {
     Vector3 copies[3];
     Triangle triangle;
 
-    // Which copy is vertex 0, 1 and 2 of the auxiliary triangle of edge k:
-    // k = 0 (C0, C1, C2), k = 1 (C0, C2, C1), k = 2 (C1, C0, C2).
-    static constexpr int kOrder[3][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}};
-
-    // Copies v0, v1, v2 and builds the auxiliary triangle of edge k on the copies.
+    // Copies v0, v1, v2 and builds the auxiliary triangle of edge k on the copies: edge
+    // k = 0 gives (C0, C1, C2), k = 1 (C0, C2, C1), k = 2 (C1, C0, C2).
     StandardCopy(const Vector3& v0, const Vector3& v1, const Vector3& v2, int k)
         : copies{v0, v1, v2},
-          triangle(&copies[kOrder[k][0]], &copies[kOrder[k][1]], &copies[kOrder[k][2]], true) {}
+          triangle(&copies[edgeStartVertex[k]], &copies[edgeThirdVertex[k]],
+                   &copies[edgeEndVertex[k]], true) {}
 
     StandardCopy(const StandardCopy&) = delete;
     StandardCopy& operator=(const StandardCopy&) = delete;

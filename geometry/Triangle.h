@@ -44,6 +44,13 @@ class Triangle {
     // matrix is the same after the construction as before it.
     Triangle(Vector3* v0, Vector3* v1, Vector3* v2, bool frameless, MatrixStack& stack);
 
+    // The numbering of the edges, for the frames and for every caller: edge k runs from
+    // vertex edgeStartVertex[k] to vertex edgeEndVertex[k], and edgeThirdVertex[k] is the
+    // vertex not on it (edge 0: V0 to V2, edge 1: V0 to V1, edge 2: V1 to V2).
+    static constexpr int edgeStartVertex[3] = {0, 0, 1};
+    static constexpr int edgeEndVertex[3] = {2, 1, 2};
+    static constexpr int edgeThirdVertex[3] = {1, 2, 0};
+
     Triangle(const Triangle& other) = default;
     Triangle& operator=(const Triangle& other) = default;
     ~Triangle() = default;

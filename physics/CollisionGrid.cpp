@@ -104,12 +104,6 @@ double sliverFactorOf(const Vector3& v0, const Vector3& v1, const Vector3& v2) {
     return std::max({ab, bc, ca}) / inradius;
 }
 
-// The three edges of a triangle as its frames number them (start, end) and the third
-// vertex: edge 0 runs V0-V2, edge 1 V0-V1, edge 2 V1-V2.
-constexpr int frameEdgeStart[3] = {0, 0, 1};
-constexpr int frameEdgeEnd[3] = {2, 1, 2};
-constexpr int frameThirdVertex[3] = {1, 2, 0};
-
 // A frame's error, measured on the triangle itself: an exact frame k puts the edge's start
 // at the origin, its end on the +x axis and the third vertex in the xz plane at z > 0, so
 // that (end - start) x (third - start) points along -y. The frame's offset is how far
@@ -131,9 +125,9 @@ bool measureFrame(const Triangle& triangle, int k, FrameError& error) {
         }
         return p;
     };
-    const std::array<double, 3> a = image(*triangle.getVertex(frameEdgeStart[k]));
-    const std::array<double, 3> b = image(*triangle.getVertex(frameEdgeEnd[k]));
-    const std::array<double, 3> c = image(*triangle.getVertex(frameThirdVertex[k]));
+    const std::array<double, 3> a = image(*triangle.getVertex(Triangle::edgeStartVertex[k]));
+    const std::array<double, 3> b = image(*triangle.getVertex(Triangle::edgeEndVertex[k]));
+    const std::array<double, 3> c = image(*triangle.getVertex(Triangle::edgeThirdVertex[k]));
     const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
     const double w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
     const double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2],

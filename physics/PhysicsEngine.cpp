@@ -95,14 +95,6 @@ void PhysicsEngine::respawn(Ball& ball) {
 // ---------------------------------------------------------------------------------------
 // The collision search
 
-namespace {
-
-// The two vertices of edge k: V0-V2, V0-V1, V1-V2.
-constexpr int edgeStart[3] = {0, 0, 1};
-constexpr int edgeFinish[3] = {2, 1, 2};
-
-}  // namespace
-
 float PhysicsEngine::earliestContact(Vector3 start, Vector3 end, float radius,
                                      const std::vector<Patch>& patches, Vector3& normal) {
     float tMin = noContact;
@@ -178,8 +170,9 @@ float PhysicsEngine::sweepPatch(Vector3 start, Vector3 end, float radius, const 
                                       triangle.getFrame(k), faceNormal);
             if (te < tBest) {
                 tBest = te;
-                normal = triangle.edgeNormal(direction, *triangle.getVertex(edgeStart[k]),
-                                             *triangle.getVertex(edgeFinish[k]));
+                normal = triangle.edgeNormal(direction,
+                                             *triangle.getVertex(Triangle::edgeStartVertex[k]),
+                                             *triangle.getVertex(Triangle::edgeEndVertex[k]));
             }
         }
     }
