@@ -168,6 +168,17 @@ float upward(double x) {
 
 }  // namespace
 
+template <typename Action>
+void CollisionGrid::forEachCell(const int from[3], const int to[3], Action&& action) const {
+    for (int z = from[2]; z <= to[2]; ++z) {
+        for (int y = from[1]; y <= to[1]; ++y) {
+            for (int x = from[0]; x <= to[0]; ++x) {
+                action(static_cast<std::size_t>((z * cells[1] + y) * cells[0] + x));
+            }
+        }
+    }
+}
+
 CollisionGrid::CollisionGrid(const Patch& patch) {
     const int count = patch.triangleCount();
     boxes.resize(static_cast<std::size_t>(count));
@@ -251,24 +262,18 @@ CollisionGrid::CollisionGrid(const Patch& patch) {
     // fill, so that each cell's list is in ascending order.
     const std::size_t cellTotal = static_cast<std::size_t>(cellCount());
     cellStart.assign(cellTotal + 1, 0);
-    const auto forEachCell = [&](const TriangleBox& box, auto&& action) {
+    const auto forEachCellOf = [&](const TriangleBox& box, auto&& action) {
         int from[3];
         int to[3];
         for (int a = 0; a < 3; ++a) {
             from[a] = cellOf(a, box.lo[a]);
             to[a] = cellOf(a, box.hi[a]);
         }
-        for (int z = from[2]; z <= to[2]; ++z) {
-            for (int y = from[1]; y <= to[1]; ++y) {
-                for (int x = from[0]; x <= to[0]; ++x) {
-                    action(static_cast<std::size_t>((z * cells[1] + y) * cells[0] + x));
-                }
-            }
-        }
+        forEachCell(from, to, action);
     };
     for (const TriangleBox& box : boxes) {
         if (!box.always) {
-            forEachCell(box, [&](std::size_t cell) { ++cellStart[cell + 1]; });
+            forEachCellOf(box, [&](std::size_t cell) { ++cellStart[cell + 1]; });
         }
     }
     for (std::size_t c = 0; c < cellTotal; ++c) {
@@ -279,7 +284,7 @@ CollisionGrid::CollisionGrid(const Patch& patch) {
     for (int i = 0; i < count; ++i) {
         const TriangleBox& box = boxes[static_cast<std::size_t>(i)];
         if (!box.always) {
-            forEachCell(box, [&](std::size_t cell) {
+            forEachCellOf(box, [&](std::size_t cell) {
                 cellTriangles[static_cast<std::size_t>(fill[cell]++)] = i;
             });
         }
@@ -364,20 +369,14 @@ void CollisionGrid::candidates(Vector3 start, Vector3 end, float radius, float i
         return;
     }
 
-    for (int z = from[2]; z <= to[2]; ++z) {
-        for (int y = from[1]; y <= to[1]; ++y) {
-            for (int x = from[0]; x <= to[0]; ++x) {
-                const std::size_t cell =
-                    static_cast<std::size_t>((z * cells[1] + y) * cells[0] + x);
-                for (std::int32_t k = cellStart[cell]; k < cellStart[cell + 1]; ++k) {
-                    const std::int32_t i = cellTriangles[static_cast<std::size_t>(k)];
-                    if (reaches(boxes[static_cast<std::size_t>(i)], lo, hi, reach, margin)) {
-                        out.push_back(i);
-                    }
-                }
+    forEachCell(from, to, [&](std::size_t cell) {
+        for (std::int32_t k = cellStart[cell]; k < cellStart[cell + 1]; ++k) {
+            const std::int32_t i = cellTriangles[static_cast<std::size_t>(k)];
+            if (reaches(boxes[static_cast<std::size_t>(i)], lo, hi, reach, margin)) {
+                out.push_back(i);
             }
         }
-    }
+    });
     out.insert(out.end(), alwaysVisited.begin(), alwaysVisited.end());
 
     // A triangle that spans several cells was found once per cell: list order, once each.

@@ -47,6 +47,10 @@ class CollisionGrid {
 
     // Cell index along axis a of a coordinate, clamped to the grid: non-decreasing in x.
     int cellOf(int a, double x) const;
+    // Calls action with the index of every cell from cell (from[0], from[1], from[2]) to
+    // cell (to[0], to[1], to[2]), both included, x fastest.
+    template <typename Action>
+    void forEachCell(const int from[3], const int to[3], Action&& action) const;
     bool reaches(const TriangleBox& box, const double lo[3], const double hi[3], double reach,
                  double margin) const;
     void allCandidates(const double lo[3], const double hi[3], double reach, double margin,
