@@ -6,7 +6,7 @@
 // looked. Ticks are milliseconds of wall-clock time since the process started; the
 // source can be replaced so that tests need not sleep.
 class FrameClock {
-public:
+  public:
     using TickSource = std::int32_t (*)();
 
     // Milliseconds of wall-clock time since the process started (a steady clock: the
@@ -19,7 +19,7 @@ public:
     // Seconds since the last start() or elapsed(); restamps with a second reading.
     double elapsed();
 
-private:
+  private:
     TickSource ticks;
     std::int32_t lastTicks = 0;
 };

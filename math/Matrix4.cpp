@@ -43,8 +43,7 @@ Matrix4 operator*(const Matrix4& a, const Matrix4& b) {
 
 std::ostream& operator<<(std::ostream& out, const Matrix4& m) {
     for (int row = 0; row < 4; ++row) {
-        out << '[' << m[row] << ' ' << m[4 + row] << ' ' << m[8 + row] << ' ' << m[12 + row]
-            << ']';
+        out << '[' << m[row] << ' ' << m[4 + row] << ' ' << m[8 + row] << ' ' << m[12 + row] << ']';
     }
     return out;
 }

@@ -7,7 +7,7 @@
 // definitions of glRotatef and glTranslatef, so that triangles can be built with no
 // window; the tests also run the same construction on the graphics library's own stack.
 class MatrixStack {
-public:
+  public:
     virtual ~MatrixStack() = default;
     virtual void push() = 0;
     virtual void pop() = 0;

@@ -8,7 +8,7 @@
 // each one a copy of the world's light vector and the frame count; what is done with
 // them is the drawing object's own affair.
 class SceneObject {
-public:
+  public:
     virtual ~SceneObject() = default;
     virtual void draw(Vector3 lightVector, std::int32_t frameCount) = 0;
 };

@@ -20,7 +20,9 @@ bool Vector3::operator==(const Vector3& other) const {
     return x == other.x && y == other.y && z == other.z;
 }
 
-bool Vector3::operator!=(const Vector3& other) const { return !(*this == other); }
+bool Vector3::operator!=(const Vector3& other) const {
+    return !(*this == other);
+}
 
 Vector3& Vector3::operator+=(const Vector3& other) {
     x = x + other.x;
@@ -43,17 +45,25 @@ Vector3& Vector3::operator*=(float s) {
     return *this;
 }
 
-float& Vector3::operator[](int i) { return i == 0 ? x : (i == 1 ? y : z); }
+float& Vector3::operator[](int i) {
+    return i == 0 ? x : (i == 1 ? y : z);
+}
 
-float Vector3::operator[](int i) const { return i == 0 ? x : (i == 1 ? y : z); }
+float Vector3::operator[](int i) const {
+    return i == 0 ? x : (i == 1 ? y : z);
+}
 
-float Vector3::dot(const Vector3& other) const { return x * other.x + y * other.y + z * other.z; }
+float Vector3::dot(const Vector3& other) const {
+    return x * other.x + y * other.y + z * other.z;
+}
 
 Vector3 Vector3::cross(const Vector3& other) const {
     return Vector3(y * other.z - z * other.y, z * other.x - x * other.z, x * other.y - y * other.x);
 }
 
-float Vector3::length() const { return std::sqrt(x * x + y * y + z * z); }
+float Vector3::length() const {
+    return std::sqrt(x * x + y * y + z * z);
+}
 
 Vector3& Vector3::normalize() {
     const float r = 1.0f / length();
@@ -74,7 +84,9 @@ Vector3 Vector3::transformPoint(const Matrix4& m) const {
     return out;
 }
 
-bool Vector3::isFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
+bool Vector3::isFinite() const {
+    return std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
+}
 
 Vector3 operator+(const Vector3& a, const Vector3& b) {
     return Vector3(a.x + b.x, a.y + b.y, a.z + b.z);
@@ -84,16 +96,22 @@ Vector3 operator-(const Vector3& a, const Vector3& b) {
     return Vector3(a.x - b.x, a.y - b.y, a.z - b.z);
 }
 
-Vector3 operator*(const Vector3& v, const float& s) { return Vector3(v.x * s, v.y * s, v.z * s); }
+Vector3 operator*(const Vector3& v, const float& s) {
+    return Vector3(v.x * s, v.y * s, v.z * s);
+}
 
-Vector3 operator*(const float& s, const Vector3& v) { return v * s; }
+Vector3 operator*(const float& s, const Vector3& v) {
+    return v * s;
+}
 
 Vector3 operator/(const Vector3& v, const float& s) {
     const float r = 1.0f / s;
     return v * r;
 }
 
-Vector3 operator-(const Vector3& v) { return v * -1.0f; }
+Vector3 operator-(const Vector3& v) {
+    return v * -1.0f;
+}
 
 std::ostream& operator<<(std::ostream& out, const Vector3& v) {
     return out << v.x << ", " << v.y << ", " << v.z;

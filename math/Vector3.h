@@ -9,7 +9,7 @@ struct Matrix4;
 // arguments, so normalising a zero vector or dividing by zero gives infinities and
 // not-a-number as IEEE arithmetic does. Callers that can meet such input guard it.
 class Vector3 {
-public:
+  public:
     float x = 0.0f;
     float y = 0.0f;
     float z = 0.0f;
