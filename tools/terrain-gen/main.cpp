@@ -182,14 +182,13 @@ void writeGrid(std::ostream& out, const Options& options, const HeightFunction& 
 
     // Format every grid point once.
     std::vector<std::string> points(static_cast<std::size_t>(columns + 1) * (rows + 1));
-    auto at = [&](int i, int j) -> const std::string& {
+    auto at = [&](int i, int j) -> std::string& {
         return points[static_cast<std::size_t>(j) * (columns + 1) + i];
     };
     for (int j = 0; j <= rows; ++j) {
         for (int i = 0; i <= columns; ++i) {
             const GridPoint p{-options.halfWidth + cell * i, zStart + cell * j, i, j};
-            points[static_cast<std::size_t>(j) * (columns + 1) + i] =
-                formatPoint(p.x, height(p, context), p.z);
+            at(i, j) = formatPoint(p.x, height(p, context), p.z);
         }
     }
 
@@ -224,14 +223,12 @@ int main(int argc, char** argv) {
         "Writes a deterministic terrain in the mesh-file format (nine numbers per "
         "triangle, one triangle per line)."};
     std::string shapeHelp = "terrain shape:";
-    for (const auto& [name, entry] : shapes()) {
-        shapeHelp += "\n  " + name + ": " + entry.first;
-    }
-    shapeHelp += "\n  single: one large flat triangle over the whole square (1 triangle)";
     std::vector<std::string> shapeNames{"single"};
     for (const auto& [name, entry] : shapes()) {
+        shapeHelp += "\n  " + name + ": " + entry.first;
         shapeNames.push_back(name);
     }
+    shapeHelp += "\n  single: one large flat triangle over the whole square (1 triangle)";
     app.add_option("--shape", options.shape, shapeHelp)
         ->check(CLI::IsMember(shapeNames))
         ->capture_default_str();
