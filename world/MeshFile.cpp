@@ -153,7 +153,6 @@ FloatWord parseFloatWord(std::string_view word, float& value) {
     // Out of range either way: too large is refused, too small reads as strtof rounds it
     // (zero or a subnormal), as stream extraction of a float does.
     const std::string copy(digits);
-    errno = 0;
     const float rounded = std::strtof(copy.c_str(), nullptr);
     if (!std::isfinite(rounded)) {
         return FloatWord::outOfRange;
