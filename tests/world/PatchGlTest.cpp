@@ -78,17 +78,28 @@ TEST_F(PatchDraw, EmptyPatchSendsNoTriangle) {
     EXPECT_EQ(material(GL_FRONT, GL_DIFFUSE), expected);
 }
 
-// A flat triangle and a tilted one (normal (0, 1, -1) / sqrt 2) that share two vertices.
-// With the light vector pointing down both faces count at the shared vertices, whose
-// normal is the average; the flat triangle's own corner keeps (0, 1, 0).
-TEST_F(PatchDraw, SendsEachTriangleWithTheSmoothedNormalOfEachVertex) {
+// A flat triangle and a tilted one (normal (0, 1, -1) / sqrt 2) that share two vertices,
+// linked, in one patch of colour index 100.
+struct Hinge {
     TriangleSet set;
     Triangle& flat = set.add({0, 0, 0}, {0, 0, 1}, {1, 0, 0});
     Triangle& tilted = set.add({0, 0, 0}, {1, 0, 0}, {0, -1, -1});
-    set.linkNeighbours();
-    Patch patch(100);
-    patch.addTriangle(&flat);
-    patch.addTriangle(&tilted);
+    Patch patch{100};
+
+    Hinge() {
+        set.linkNeighbours();
+        patch.addTriangle(&flat);
+        patch.addTriangle(&tilted);
+    }
+};
+
+// With the light vector pointing down both faces count at the shared vertices, whose
+// normal is the average; the flat triangle's own corner keeps (0, 1, 0).
+TEST_F(PatchDraw, SendsEachTriangleWithTheSmoothedNormalOfEachVertex) {
+    Hinge hinge;
+    const Triangle& flat = hinge.flat;
+    const Triangle& tilted = hinge.tilted;
+    Patch& patch = hinge.patch;
     const Vector3 lightVector(0, -1, 0);
 
     const FeedbackCapture capture = captureFeedback([&] { patch.draw(lightVector, 42); });
@@ -123,13 +134,10 @@ TEST_F(PatchDraw, SendsEachTriangleWithTheSmoothedNormalOfEachVertex) {
 // With the light vector pointing up no neighbour counts: every vertex gets its own
 // triangle's normal.
 TEST_F(PatchDraw, NormalsFollowTheLightVectorItIsGiven) {
-    TriangleSet set;
-    Triangle& flat = set.add({0, 0, 0}, {0, 0, 1}, {1, 0, 0});
-    Triangle& tilted = set.add({0, 0, 0}, {1, 0, 0}, {0, -1, -1});
-    set.linkNeighbours();
-    Patch patch(100);
-    patch.addTriangle(&flat);
-    patch.addTriangle(&tilted);
+    Hinge hinge;
+    const Triangle& flat = hinge.flat;
+    const Triangle& tilted = hinge.tilted;
+    Patch& patch = hinge.patch;
 
     const FeedbackCapture capture = captureFeedback([&] { patch.draw(Vector3(0, 1, 0), 0); });
     ASSERT_EQ(capture.polygons.size(), 2u);
