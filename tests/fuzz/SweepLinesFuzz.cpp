@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -144,13 +145,20 @@ void checkSweep(PhysicsEngine& engine, PhysicsEngine& bruteForce, const SmallTer
     }
 }
 
+// The temporary mesh file's path, removed when the fuzzer exits.
+char meshFilePath[] = "/tmp/trundleball-fuzz-mesh-XXXXXX";
+
+void removeMeshFile() {
+    std::remove(meshFilePath);
+}
+
 // The small terrain as a mesh file for the simulator: each record holds V1, V0, V2.
 std::string writeMeshFile() {
-    char path[] = "/tmp/trundleball-fuzz-mesh-XXXXXX";
-    const int descriptor = mkstemp(path);
+    const int descriptor = mkstemp(meshFilePath);
     FUZZ_CHECK(descriptor >= 0, "a temporary mesh file can be made");
     close(descriptor);
-    std::ofstream file(path);
+    std::atexit(removeMeshFile);
+    std::ofstream file(meshFilePath);
     file.precision(9);
     for (const auto& c : corners) {
         const int order[9] = {3, 4, 5, 0, 1, 2, 6, 7, 8};
@@ -159,7 +167,7 @@ std::string writeMeshFile() {
         }
         file << '\n';
     }
-    return path;
+    return meshFilePath;
 }
 
 struct SimulatorRun {
