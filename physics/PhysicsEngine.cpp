@@ -37,6 +37,15 @@ void PhysicsEngine::step(Ball& ball, const std::vector<Patch>& patches, double d
         const Vector3 vEnd = vStart + gravity * h;
         const Vector3 vMean = (vStart + vEnd) / 2.0f;
 
+        // A ball so fast or so far out, or a time so long, that the free flight leaves the
+        // range of floats has no place left on the terrain: drop it anew rather than carry
+        // infinities or not-a-number into the ball.
+        if (!pEnd.isFinite() || !vEnd.isFinite() || !vMean.isFinite()) {
+            ++stats.nonFiniteRespawns;
+            respawn(ball);
+            return;
+        }
+
         // Earliest contact over all patches; on equal times the first patch wins. The
         // scratch normal serves all patches and is not reset between them.
         Vector3 nBest;

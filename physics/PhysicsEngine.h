@@ -18,6 +18,8 @@ struct PhysicsStats {
     std::uint64_t respawns = 0;
     // Those of the respawns that the bounce bound forced (the ball was stuck in contact).
     std::uint64_t bounceBoundHits = 0;
+    // Those of the respawns forced by a free flight that left the range of floats.
+    std::uint64_t nonFiniteRespawns = 0;
     // Most bounces resolved within one call of step.
     std::uint64_t longestBounceChain = 0;
     // Triangles run through the contact tests (degenerate ones are not).

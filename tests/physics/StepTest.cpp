@@ -276,6 +276,36 @@ TEST(Step, BounceBoundDropsAStuckBallAnew) {
     EXPECT_EQ(ball.velocity, Vector3(0, 0, 0));
 }
 
+// Values that a user may type (the menu and the simulator take any finite float) can make
+// the free flight overflow; the ball is dropped anew instead of turning infinite.
+TEST(Step, FreeFlightBeyondTheRangeOfFloatsDropsTheBallAnew) {
+    struct Case {
+        const char* name;
+        Vector3 position;
+        Vector3 velocity;
+        double dt;
+    };
+    const Case cases[] = {
+        {"position and velocity near the largest float", {3.4e38f, 10, 0}, {3.4e38f, 0, 0}, 1.0},
+        {"velocity times a long time", {0, 10, 0}, {0, 0, 3e38f}, 10.0},
+        {"gravity over a time whose square overflows", {0, 10, 0}, {0, 0, 0}, 1e20},
+        {"mean velocity overflows", {0, 10, 0}, {3.4e38f, 0, 0}, 1e-30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const unsigned seed = 5;
+        const Vector3 expected = respawnPointForSeed(seed);
+        PhysicsEngine engine;
+        std::srand(seed);
+        Ball ball = ballAt(c.position, c.velocity);
+        engine.step(ball, {}, c.dt);
+        EXPECT_EQ(ball.position, expected);
+        EXPECT_EQ(ball.velocity, Vector3(0, 0, 0));
+        EXPECT_EQ(engine.getStats().nonFiniteRespawns, 1u);
+        EXPECT_EQ(engine.getStats().respawns, 1u);
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // A ball dropped onto a flat square
 

@@ -71,7 +71,7 @@ void writeSummary(std::ostream& err, const char* stepName, const RunSummary& sum
         << "bounces: " << stats.bounces << "\n"
         << "longest bounce chain in one " << stepName << ": " << stats.longestBounceChain << "\n"
         << "respawns: " << stats.respawns << " (at the bounce bound: " << stats.bounceBoundHits
-        << ")\n"
+        << ", after a flight beyond the range of floats: " << stats.nonFiniteRespawns << ")\n"
         << "triangles tested per " << stepName << ": mean " << meanTriangles << ", max "
         << summary.mostTrianglesInOneStep << "\n"
         << "patches rejected by their box: " << stats.patchesRejectedByBox << "\n"
