@@ -29,8 +29,8 @@ const char* const notAWholeNumber = "Please enter a whole number.";
 const char* const wholeNumberTooLarge =
     "Please enter a whole number from -2147483648 to 2147483647.";
 const char* const notATriangle =
-    "These values make no triangle (the first xValue and the zValue must not be 0); "
-    "the terrain is unchanged.";
+    "These values make no triangle that the ball can meet (the first xValue and the zValue "
+    "must not be 0, nor the triangle a sliver); the terrain is unchanged.";
 
 enum class IntegerWord { ok, notAnInteger, outOfRange };
 
