@@ -29,8 +29,8 @@ const char* const notAWholeNumber = "Please enter a whole number.";
 const char* const wholeNumberTooLarge =
     "Please enter a whole number from -2147483648 to 2147483647.";
 const char* const notATriangle =
-    "These values make no triangle that the ball can meet (the first xValue and the zValue "
-    "must not be 0, nor the triangle a sliver); the terrain is unchanged.";
+    "These values make no triangle (the first xValue and the zValue must not be 0); the "
+    "terrain is unchanged.";
 
 enum class IntegerWord { ok, notAnInteger, outOfRange };
 
@@ -143,8 +143,8 @@ bool CommandMenu::triangle() {
 
     // Refuse values that make no triangle (a = 0 or c = 0 put the three points on one
     // line): the physics would leave it out of every contact and the ball would fall.
-    // The triangle is built with its frames, as the reset builds it, because a sliver
-    // (2, 10000, 2) has a normal but no frames in single precision and is left out too.
+    // Any other values make a triangle that collides, slivers such as (2, 10000, 2)
+    // included; it is built as the reset builds it, to ask the triangle itself.
     Vector3 p0 = v0;
     Vector3 p1 = v1;
     Vector3 p2 = v2;

@@ -1,5 +1,6 @@
 #include "geometry/Triangle.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 
@@ -43,6 +44,118 @@ void rotateInPlace(Vector3& a, const Matrix4& m) {
     }
 }
 
+// v scaled by a power of two so that its largest component lies in [1, 2): exact, and
+// its squared length can then neither overflow nor vanish. v must not be zero.
+Vector3 scaledIntoRange(const Vector3& v) {
+    const float largest = std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+    const int exponent = std::ilogb(largest);
+    return Vector3(std::ldexp(v.x, -exponent), std::ldexp(v.y, -exponent),
+                   std::ldexp(v.z, -exponent));
+}
+
+// The unit vector along v, normalised in plain float arithmetic while its squared length
+// is a normal float. A v whose squared length overflows (components beyond about 1.8e19)
+// or falls below the normal range (a length below about 1.1e-19), where the plain
+// quotient is not a number, zero, infinite or off by the lost digits, is scaled into range
+// first. A zero v stays not-a-number: it has no direction.
+Vector3 unitDirection(const Vector3& v) {
+    const float squared = v.x * v.x + v.y * v.y + v.z * v.z;
+    Vector3 unit = v;
+    if (std::isnormal(squared) || v == Vector3(0.0f, 0.0f, 0.0f) || !v.isFinite()) {
+        unit.normalize();
+        return unit;
+    }
+    unit = scaledIntoRange(v);
+    unit.normalize();
+    return unit;
+}
+
+// The cosine of the angle about x from +z to the projection of a on the yz plane, the
+// quotient z / length in plain float arithmetic; scaled into range, as unitDirection does,
+// when that length overflows or vanishes. A point on the x axis has no such angle: 1.
+float cosineAboutX(const Vector3& a) {
+    Vector3 projection = a;
+    projection.x = 0.0f;
+    const float length = projection.length();
+    if (length > 0.0f && std::isfinite(length)) {
+        return projection.z / length;
+    }
+    if (projection.y == 0.0f && projection.z == 0.0f) {
+        return 1.0f;
+    }
+    const Vector3 scaled = scaledIntoRange(projection);
+    return scaled.z / scaled.length();
+}
+
+// The arc cosine in degrees, with the program's conversion factor. The cosine is clamped
+// to [-1, 1] first: a ratio of rounded values may land a hair beyond, where the arc cosine
+// would not be a number.
+float arcCosineDegrees(float cosine) {
+    return std::acos(std::clamp(cosine, -1.0f, 1.0f)) * kDegreesPerRadian;
+}
+
+// One rotation of a frame: the angle in degrees, as the matrix stack takes it, and the axis.
+struct Rotation {
+    float angle;
+    Vector3 axis;
+};
+
+const Vector3 plusX(1.0f, 0.0f, 0.0f);
+const Vector3 minusX(-1.0f, 0.0f, 0.0f);
+
+// The rotation that turns the direction of a (the edge, relative to its start) onto +x.
+// A direction with y and z both 0 lies on the x axis, however its x rounded in the
+// normalisation (0.99999994 or 1.0000001 for some lengths): it turns by 0 or by exactly a
+// half turn about y, as +-(1, 0, 0) does. Any other direction turns about its cross
+// product with x, even when that is short because the direction is parallel to x only up
+// to rounding. The arc cosine of the direction's x resolves angles near 0 to only about
+// 3.5e-4 rad; the arc tangent of the edge's own components, in double, resolves them all.
+Rotation edgeOntoX(const Vector3& a, FrameAngles angles) {
+    const Vector3 direction = unitDirection(a);
+    if (direction.y == 0.0f && direction.z == 0.0f) {
+        return {direction.x < 0.0f ? kHalfTurnDegrees : 0.0f, Vector3(0.0f, 1.0f, 0.0f)};
+    }
+    const Vector3 axis = unitDirection(direction.cross(plusX));
+    if (angles == FrameAngles::arcCosine) {
+        return {arcCosineDegrees(direction.dot(plusX)), axis};
+    }
+    const double across = std::hypot(static_cast<double>(a.y), static_cast<double>(a.z));
+    const float radians = static_cast<float>(std::atan2(across, static_cast<double>(a.x)));
+    return {radians * kDegreesPerRadian, axis};
+}
+
+// The rotation about x that turns a (the remaining vertex, its edge already on +x) into
+// the xz plane at z >= 0: about -x when a lies below y = 0, else about +x.
+Rotation vertexIntoXZ(const Vector3& a, FrameAngles angles) {
+    const Vector3 axis = a.y < 0.0f ? minusX : plusX;
+    if (angles == FrameAngles::arcCosine) {
+        return {arcCosineDegrees(cosineAboutX(a)), axis};
+    }
+    const float radians = static_cast<float>(
+        std::atan2(std::fabs(static_cast<double>(a.y)), static_cast<double>(a.z)));
+    return {radians * kDegreesPerRadian, axis};
+}
+
+// The unit normal along (v1 - v0) x (v2 - v0) formed in double, where the product of
+// float differences can neither overflow nor vanish; false when the corners are collinear.
+bool normalInDouble(const Vector3& v0, const Vector3& v1, const Vector3& v2, Vector3& normal) {
+    double d1[3], d2[3];
+    for (int i = 0; i < 3; ++i) {
+        d1[i] = static_cast<double>(v1[i]) - static_cast<double>(v0[i]);
+        d2[i] = static_cast<double>(v2[i]) - static_cast<double>(v0[i]);
+    }
+    const double product[3] = {d1[1] * d2[2] - d1[2] * d2[1], d1[2] * d2[0] - d1[0] * d2[2],
+                               d1[0] * d2[1] - d1[1] * d2[0]};
+    const double length = std::sqrt(product[0] * product[0] + product[1] * product[1] +
+                                    product[2] * product[2]);
+    if (!(length > 0.0) || !std::isfinite(length)) {
+        return false;
+    }
+    normal = Vector3(static_cast<float>(product[0] / length), static_cast<float>(product[1] / length),
+                     static_cast<float>(product[2] / length));
+    return normal.isFinite();
+}
+
 }  // namespace
 
 Triangle::Triangle() = default;
@@ -54,31 +167,44 @@ Triangle::Triangle(Vector3* v0, Vector3* v1, Vector3* v2, bool frameless) {
 
 Triangle::Triangle(Vector3* v0, Vector3* v1, Vector3* v2, bool frameless, MatrixStack& stack)
     : vertices{v0, v1, v2} {
-    // Compute the unit normal from the vertex values, in this operand order.
-    const Vector3 product = (*v1 - *v0).cross(*v2 - *v0);
-    const float productLength = product.length();
-    normal = product;
-    normal.normalize();
-
-    // Coincident, collinear or non-finite vertices give no usable normal.
-    degenerate = !v0->isFinite() || !v1->isFinite() || !v2->isFinite() || !(productLength > 0.0f) ||
-                 !std::isfinite(productLength) || !normal.isFinite();
-    if (!degenerate && !frameless) {
-        computeFrames(stack);
-        degenerate = !framesAreUsable();
+    if (!v0->isFinite() || !v1->isFinite() || !v2->isFinite()) {
+        becomeDegenerate(TriangleDefect::nonFiniteCorner, frameless);
+        return;
     }
-    if (degenerate) {
-        becomeDegenerate(frameless);
+
+    // The unit normal from the vertex values, in this operand order. A triangle so small
+    // that the float product vanishes, or so large that it overflows, still has a
+    // direction: it is taken from the product in double, where neither can happen.
+    const Vector3 product = (*v1 - *v0).cross(*v2 - *v0);
+    normal = unitDirection(product);
+    if (product == Vector3(0.0f, 0.0f, 0.0f) || !product.isFinite() || !normal.isFinite()) {
+        if (!normalInDouble(*v0, *v1, *v2, normal)) {
+            becomeDegenerate(TriangleDefect::collinearCorners, frameless);
+            return;
+        }
+    }
+    degenerate = false;
+    if (!frameless) {
+        computeFrames(stack);
+        judgeFrames();
     }
 }
 
 void Triangle::computeFrames(MatrixStack& stack) {
     // Frames 2, 1, 0 in this order, each on fresh copies of the vertex values, so that the
     // caller's vertices are never written and the auxiliary triangle of frame 0 is the
-    // one left in the standard copy.
+    // one left in the standard copy. A frame that the arc cosines cannot resolve (a
+    // sliver whose remaining vertex they leave on the edge's line) is computed again with
+    // angles from arc tangents.
     for (int k = 2; k >= 0; --k) {
-        standardCopy = std::make_shared<StandardCopy>(*vertices[0], *vertices[1], *vertices[2], k);
-        computeFrame(k, stack);
+        for (const FrameAngles angles : {FrameAngles::arcCosine, FrameAngles::arcTangent}) {
+            standardCopy =
+                std::make_shared<StandardCopy>(*vertices[0], *vertices[1], *vertices[2], k);
+            computeFrame(k, angles, stack);
+            if (frameIsUsable(k)) {
+                break;
+            }
+        }
         Vector3* end = standardCopy->triangle.getVertex(2);
         if (k > 0) {
             edgeEnds[k] = std::make_shared<const Vector3>(*end);
@@ -89,7 +215,7 @@ void Triangle::computeFrames(MatrixStack& stack) {
     }
 }
 
-void Triangle::computeFrame(int k, MatrixStack& stack) {
+void Triangle::computeFrame(int k, FrameAngles angles, MatrixStack& stack) {
     Vector3& a0 = *standardCopy->triangle.getVertex(0);
     Vector3& a1 = *standardCopy->triangle.getVertex(1);
     Vector3& a2 = *standardCopy->triangle.getVertex(2);
@@ -103,24 +229,10 @@ void Triangle::computeFrame(int k, MatrixStack& stack) {
     a2 -= a0;
     a0 = Vector3(0.0f, 0.0f, 0.0f);
 
-    // First rotation: turn the edge's direction onto +x. The comparisons are exact, so a
-    // direction that is parallel to x only up to rounding turns about its short cross
-    // product with x.
-    const Vector3 plusX(1.0f, 0.0f, 0.0f);
-    const Vector3 minusX(-1.0f, 0.0f, 0.0f);
-    Vector3 direction = a2;
-    direction.normalize();
-    Vector3 axis1(0.0f, 1.0f, 0.0f);
-    float angle1 = 0.0f;
-    if (direction != plusX && direction != minusX) {
-        axis1 = direction.cross(plusX);
-        axis1.normalize();
-        angle1 = std::acos(direction.dot(plusX)) * kDegreesPerRadian;
-    } else if (direction == minusX) {
-        angle1 = kHalfTurnDegrees;
-    }
+    // First rotation: turn the edge's direction onto +x.
+    const Rotation first = edgeOntoX(a2, angles);
     stack.loadIdentity();
-    stack.rotate(angle1, axis1.x, axis1.y, axis1.z);
+    stack.rotate(first.angle, first.axis.x, first.axis.y, first.axis.z);
     const Matrix4 rotation1 = stack.current();
     rotateInPlace(a1, rotation1);
     rotateInPlace(a2, rotation1);
@@ -129,54 +241,90 @@ void Triangle::computeFrame(int k, MatrixStack& stack) {
     a2.z = 0.0f;
 
     // Second rotation: turn the remaining vertex about x into the xz plane at z >= 0.
-    Vector3 projection = a1;
-    projection.x = 0.0f;
-    const float angle2 = std::acos(projection.z / projection.length()) * kDegreesPerRadian;
-    const Vector3 axis2 = a1.y < 0.0f ? minusX : plusX;
+    const Rotation second = vertexIntoXZ(a1, angles);
     stack.loadIdentity();
-    stack.rotate(angle2, axis2.x, axis2.y, axis2.z);
+    stack.rotate(second.angle, second.axis.x, second.axis.y, second.axis.z);
     rotateInPlace(a1, stack.current());
     a1.y = 0.0f;
 
     // The frame: world point p goes to R2(R1(p - start)).
     stack.loadIdentity();
-    stack.rotate(angle2, axis2.x, axis2.y, axis2.z);
-    stack.rotate(angle1, axis1.x, axis1.y, axis1.z);
+    stack.rotate(second.angle, second.axis.x, second.axis.y, second.axis.z);
+    stack.rotate(first.angle, first.axis.x, first.axis.y, first.axis.z);
     stack.translate(-start.x, -start.y, -start.z);
     frames[k] = stack.current();
 
     stack.pop();
 }
 
-bool Triangle::framesAreUsable() const {
-    for (int k = 0; k < 3; ++k) {
-        if (!frames[k].isFinite() || !edgeEnds[k]->isFinite() || !(edgeEnds[k]->x > 0.0f)) {
-            return false;
-        }
-    }
+bool Triangle::frameIsUsable(int k) const {
     const Triangle& copy = standardCopy->triangle;
-    for (int i = 0; i < 3; ++i) {
-        if (!copy.getVertex(i)->isFinite()) {
-            return false;
-        }
+    const Vector3& end = *copy.getVertex(2);
+    if (!frames[k].isFinite() || !end.isFinite() || !(end.x > 0.0f)) {
+        return false;
     }
-    return copy.getVertex(1)->z > 0.0f;
+    if (k > 0) {
+        return true;
+    }
+    const Vector3& remaining = *copy.getVertex(1);
+    return remaining.isFinite() && remaining.z > 0.0f;
 }
 
-void Triangle::becomeDegenerate(bool frameless) {
+void Triangle::judgeFrames() {
+    // The edge test needs its frame and a positive edge length; the face test needs frame
+    // 0 and the standard copy, whose vertex 1 it divides by. What cannot be used is
+    // replaced by zeros and identities, so that nothing hands out a not-a-number.
+    bool allEdges = true;
+    for (int k = 0; k < 3; ++k) {
+        const Vector3& end = *edgeEnds[k];
+        edgeUsable[k] = frames[k].isFinite() && end.isFinite() && end.x > 0.0f;
+        allEdges = allEdges && edgeUsable[k];
+    }
+    const Triangle& copy = standardCopy->triangle;
+    const Vector3& remaining = *copy.getVertex(1);
+    faceUsable = edgeUsable[0] && remaining.isFinite() && remaining.z > 0.0f;
+
+    const Vector3 origin(0.0f, 0.0f, 0.0f);
+    for (int k = 0; k < 3; ++k) {
+        if (!edgeUsable[k]) {
+            frames[k] = Matrix4::identity();
+            if (k > 0) {
+                edgeEnds[k] = std::make_shared<const Vector3>(origin);
+            }
+        }
+    }
+    if (!edgeUsable[0] || !remaining.isFinite()) {
+        resetStandardCopy();
+    }
+    if (!allEdges) {
+        defect = TriangleDefect::beyondFloatRange;
+    } else if (!faceUsable) {
+        defect = TriangleDefect::thinnerThanRounding;
+    }
+}
+
+void Triangle::resetStandardCopy() {
+    const Vector3 origin(0.0f, 0.0f, 0.0f);
+    standardCopy = std::make_shared<StandardCopy>(origin, origin, origin, 0);
+    edgeEnds[0] = std::shared_ptr<const Vector3>(standardCopy, standardCopy->triangle.getVertex(2));
+}
+
+void Triangle::becomeDegenerate(TriangleDefect why, bool frameless) {
+    defect = why;
+    degenerate = true;
+    faceUsable = false;
     normal = Vector3(0.0f, 0.0f, 0.0f);
-    for (Matrix4& frame : frames) {
-        frame = Matrix4::identity();
+    for (int k = 0; k < 3; ++k) {
+        frames[k] = Matrix4::identity();
+        edgeUsable[k] = false;
     }
     if (frameless) {
         return;
     }
     // A standard copy and edge ends at the origin, so that nothing reads a null pointer.
-    const Vector3 origin(0.0f, 0.0f, 0.0f);
-    standardCopy = std::make_shared<StandardCopy>(origin, origin, origin, 0);
-    edgeEnds[0] = std::shared_ptr<const Vector3>(standardCopy, standardCopy->triangle.getVertex(2));
-    edgeEnds[1] = std::make_shared<const Vector3>(origin);
-    edgeEnds[2] = std::make_shared<const Vector3>(origin);
+    resetStandardCopy();
+    edgeEnds[1] = std::make_shared<const Vector3>(Vector3(0.0f, 0.0f, 0.0f));
+    edgeEnds[2] = std::make_shared<const Vector3>(Vector3(0.0f, 0.0f, 0.0f));
 }
 
 bool Triangle::operator==(const Triangle& other) const {
@@ -206,6 +354,18 @@ const Triangle* Triangle::getStandardCopy() const {
 
 bool Triangle::isDegenerate() const {
     return degenerate;
+}
+
+bool Triangle::hasUsableFace() const {
+    return !degenerate && faceUsable;
+}
+
+bool Triangle::hasUsableEdge(int k) const {
+    return !degenerate && edgeUsable[k];
+}
+
+TriangleDefect Triangle::getDefect() const {
+    return defect;
 }
 
 void Triangle::addNeighbour(Triangle* t) {

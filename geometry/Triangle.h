@@ -18,19 +18,35 @@ class MatrixStack;
 // Copies share the vertices, the edge ends and the standard copy, and get a neighbour
 // list of their own. The edge ends and the standard copy live as long as the last copy.
 //
-// Degenerate triangles. A triangle is degenerate when
-// - a vertex coordinate is infinite or not-a-number, or
-// - the cross product (V1 - V0) x (V2 - V0) has a length that is 0 or not finite
-//   (coincident or collinear vertices, or coordinates so large or so close that the
-//   float products overflow or vanish), or its normalised value is not finite, or
-// - (full construction only) the frames come out with an element that is not finite, or
-//   an edge end or a standard-copy vertex is not finite, or an edge end's x is not > 0,
-//   or the standard copy's vertex 1 does not have z > 0. The contact tests divide by
-//   these, so a triangle that passes has frames they can use.
-// A degenerate triangle has the normal (0, 0, 0), identity frames, edge ends (0, 0, 0)
-// and (unless frameless) a standard copy whose vertices are all (0, 0, 0); nothing it
-// returns is ever not-a-number. isDegenerate() says so and the physics leaves it out of
-// every contact test.
+// What a triangle takes part in. A triangle is degenerate, and takes part in no contact
+// test, only when it is no triangle at all: a corner coordinate is infinite or not a
+// number, or the corners coincide or lie on one line (the product (V1 - V0) x (V2 - V0)
+// is zero even in double). A triangle too small or too large for that product in float
+// takes its normal from the product in double. Otherwise the full construction may still
+// leave a part out (getDefect says why):
+// - a sliver thinner than float rounding at its size, whose remaining vertex no frame 0
+//   can place off the edge's line: the face test, which divides by that vertex's z, is
+//   left out; its edges and corners still stop the ball;
+// - a triangle beyond the range of floats (an edge longer than the largest float): the
+//   edges whose frames overflow are left out, and the face with edge 0.
+// A degenerate triangle has the normal (0, 0, 0); a frame that is left out is the
+// identity with the edge end (0, 0, 0), and a standard copy left out has its vertices at
+// the origin. Nothing a triangle returns is ever not-a-number.
+enum class TriangleDefect {
+    none,
+    nonFiniteCorner,
+    collinearCorners,
+    thinnerThanRounding,
+    beyondFloatRange,
+};
+
+// How the frame computation gets its two angles: from arc cosines, as it always does
+// first, or, for a frame that those leave unusable, from arc tangents in double.
+enum class FrameAngles {
+    arcCosine,
+    arcTangent,
+};
+
 class Triangle {
   public:
     // normal (0, 0, 0), no neighbours, no vertices, identity frames, no standard copy.
@@ -67,7 +83,13 @@ class Triangle {
     // This triangle in the coordinates of frame 0: vertex 0 at the origin, vertex 1 at
     // (x, 0, z) with z >= 0, vertex 2 at (L0, 0, 0). Null for a frameless triangle.
     const Triangle* getStandardCopy() const;
+    // No triangle at all: nothing of it takes part in a contact test.
     bool isDegenerate() const;
+    // Whether the face test, and the edge test of edge k, can run on this triangle's
+    // frames. A frameless triangle has neither.
+    bool hasUsableFace() const;
+    bool hasUsableEdge(int k) const;
+    TriangleDefect getDefect() const;
 
     // Appends t unless it is already in the list.
     void addNeighbour(Triangle* t);
@@ -89,9 +111,14 @@ class Triangle {
     struct StandardCopy;
 
     void computeFrames(MatrixStack& stack);
-    void computeFrame(int k, MatrixStack& stack);
-    bool framesAreUsable() const;
-    void becomeDegenerate(bool frameless);
+    void computeFrame(int k, FrameAngles angles, MatrixStack& stack);
+    // Whether frame k, just computed with its auxiliary triangle in the standard copy,
+    // serves its edge test and, for frame 0, the face test too.
+    bool frameIsUsable(int k) const;
+    // Sets which tests can run and replaces what cannot be used by zeros and identities.
+    void judgeFrames();
+    void resetStandardCopy();
+    void becomeDegenerate(TriangleDefect why, bool frameless);
     Vector3 smoothedNormal(const Vector3& direction, const Vector3& a, const Vector3& b,
                            bool wholeEdge) const;
 
@@ -102,7 +129,12 @@ class Triangle {
     Matrix4 frames[3] = {Matrix4::identity(), Matrix4::identity(), Matrix4::identity()};
     std::shared_ptr<StandardCopy> standardCopy;
     bool degenerate = true;
+    bool faceUsable = false;
+    bool edgeUsable[3] = {false, false, false};
+    TriangleDefect defect = TriangleDefect::none;
 };
+
+
 
 // Writes the three vertex values, "(x, y, z) (x, y, z) (x, y, z)", or "(none)" for a
 // vertex that is not set.

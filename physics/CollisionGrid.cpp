@@ -201,7 +201,8 @@ CollisionGrid::CollisionGrid(const Patch& patch) {
         const double sliver = finite ? sliverFactorOf(v[0], v[1], v[2]) : HUGE_VAL;
         FrameError frames;
         const bool framesMeasured =
-            finite && !triangle.isDegenerate() && frameErrorOf(triangle, frames);
+            finite && !triangle.isDegenerate() &&
+            triangle.getDefect() == TriangleDefect::none && frameErrorOf(triangle, frames);
         box.always = !(sliver <= largestBinnedSliverFactor) || !framesMeasured ||
                      !(frames.tilt <= largestBinnedFrameTilt);
         if (!box.always) {

@@ -148,8 +148,12 @@ float PhysicsEngine::sweepPatch(Vector3 start, Vector3 end, float radius, const 
         const Vector3 faceNormal = triangle.getNormal();
 
         // Face. A face touched at the same moment as the best contact so far is blended
-        // into the current normal; only a face that is touched at all takes part.
-        const float tf = faceTest(start, end, radius, triangle, faceNormal);
+        // into the current normal; only a face that is touched at all takes part. A
+        // sliver too thin for its face to be placed in its frame has none; its edges and
+        // vertices stand for it.
+        const float tf = triangle.hasUsableFace()
+                             ? faceTest(start, end, radius, triangle, faceNormal)
+                             : noContact;
         const bool touched = tf < noContact;
         if (touched && tBest != noContact && std::fabs(tf - tBest) < tolerance) {
             Vector3 blended = normal + faceNormal;
@@ -175,6 +179,9 @@ float PhysicsEngine::sweepPatch(Vector3 start, Vector3 end, float radius, const 
 
         // Edges: the smoothed normal along the edge, only when strictly earlier.
         for (int k = 0; k < 3; ++k) {
+            if (!triangle.hasUsableEdge(k)) {
+                continue;
+            }
             const float te = edgeTest(start, end, radius, triangle.getEdgeEnd(k),
                                       triangle.getFrame(k), faceNormal);
             if (te < tBest) {

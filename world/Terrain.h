@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "geometry/Triangle.h"
@@ -49,9 +50,18 @@ class Terrain {
     const Triangle& getTriangle(std::size_t i) const { return triangleList[i]; }
     // The three vertices of the last reset; empty before the first.
     const std::vector<Vector3*>& getVertexList() const { return vertexList; }
-    // Triangles of the mesh with coincident or collinear corners (or numbers so large
-    // that the normal is not finite): they keep their place but take part in no contact.
-    std::size_t degenerateCount() const { return degenerate; }
+    // Triangles of the mesh with coincident or collinear corners (or a corner that is
+    // not a finite number): they keep their place but take part in no contact.
+    std::size_t degenerateCount() const;
+    // Triangles of the mesh that the contact tests leave out, whole or in part, for the
+    // given reason.
+    std::size_t defectCount(TriangleDefect defect) const;
+    // Triangles of the mesh left out, whole or in part, for any reason.
+    std::size_t leftOutCount() const;
+    // What the contact tests leave out and why, in one line without a newline, such as
+    // "2 of 4900 triangles take part in no contact: 2 with coincident or collinear
+    // corners"; empty when every triangle takes full part.
+    std::string leftOutSummary() const;
 
   private:
     void linkNeighbours(Triangle* t);
@@ -64,5 +74,7 @@ class Terrain {
     std::deque<Triangle> triangleList;
     std::vector<Patch> patches;
     NeighbourIndex neighbours;
-    std::size_t degenerate = 0;
+    // Triangles of the mesh by defect, indexed by the enumerator's value.
+    std::size_t defects[5] = {0, 0, 0, 0, 0};
+    std::size_t meshTriangles = 0;
 };

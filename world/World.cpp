@@ -71,11 +71,8 @@ void World::loadTerrain(std::istream& mesh, const std::string& meshName, RecordC
     const std::vector<MeshRecord> records = readMeshRecords(mesh, meshName, count);
     terrain = std::make_unique<Terrain>(
         records, [this](std::size_t group) { this->console << group << std::endl; });
-    if (terrain->degenerateCount() > 0) {
-        std::cerr << "trundleball: " << meshName << ": " << terrain->degenerateCount()
-                  << " degenerate triangles (coincident or collinear corners) are kept in "
-                     "their patches but take part in no contact"
-                  << std::endl;
+    if (terrain->leftOutCount() > 0) {
+        std::cerr << "trundleball: " << meshName << ": " << terrain->leftOutSummary() << std::endl;
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "console/CommandMenu.h"
 #include "geometry/Triangle.h"
+#include "physics/PhysicsEngine.h"
 #include "support/MenuFixture.h"
 #include "world/MeshFile.h"
 #include "world/Patch.h"
@@ -22,18 +23,31 @@ class CommandMenuFuzzCases : public MenuFixture {
     void SetUp() override { load("0 0 0 1 0 0 0 0 1\n1 0 1 0 0 1 1 0 0\n", "square"); }
 };
 
-// A sliver 10000 long and 2 wide has a normal, but no frames in single precision: the
-// physics would leave it out of every contact and the ball would fall through it. The
-// menu refuses it like a triangle of collinear points.
-TEST_F(CommandMenuFuzzCases, SliverTooThinForItsFramesIsRefused) {
+// A sliver 10000 long and 2 wide was once refused, its frames being out of reach of the
+// float arc cosines. It is a triangle: the menu takes it, and a ball dropped onto its
+// middle, where it is 4e-4 wide, lands on it at the contact height.
+TEST_F(CommandMenuFuzzCases, SliverIsTakenAndStopsTheBall) {
     for (const char* input : {"triangle 2 10000 2\nexit\n", "triangle 2 111110 2\nexit\n"}) {
         SCOPED_TRACE(input);
-        const std::string said = run(input);
-        EXPECT_NE(said.find("These values make no triangle"), std::string::npos) << said;
-        EXPECT_EQ(said.find("New vertices..."), std::string::npos) << said;
-        EXPECT_EQ(worldConsole.str(), "");
-        EXPECT_EQ(world->getPatches().size(), 1u);
-        EXPECT_EQ(world->triangleCount(), 2u);
+        run(input);
+        ASSERT_EQ(worldConsole.str(), "Triangle Reset!\n");
+        ASSERT_EQ(world->getPatches().size(), 1u);
+        const Triangle& sliver = *world->getPatches()[0].getTriangle(0);
+        EXPECT_FALSE(sliver.isDegenerate());
+        EXPECT_EQ(sliver.getDefect(), TriangleDefect::none);
+
+        // Halfway along, the sliver spans z from 1 - 2 / far to 1 (far = 10000 or 111110).
+        const float far = static_cast<float>(sliver.getVertex(1)->x);
+        const float x = far / 2.0f;
+        const float z = 1.0f - 1.0f / far;
+        PhysicsEngine engine;
+        Vector3 normal;
+        const float t = engine.earliestContact(Vector3(x, 1.0f, z), Vector3(x, -1.0f, z), 0.1f,
+                                               world->getPatches(), normal);
+        // The centre reaches the contact height 0.1 at t = 0.45.
+        EXPECT_NEAR(t, 0.45f, 1e-3f);
+        EXPECT_GT(normal.y, 0.999f) << normal;
+        worldConsole.str("");
     }
 }
 

@@ -112,8 +112,8 @@ TEST_F(CommandMenuTest, ResetLineComesBetweenTheVerticesAndTheClosingLines) {
 
 TEST_F(CommandMenuTest, DegenerateTriangleIsRefusedAndTheTerrainKept) {
     const std::string refused =
-        "These values make no triangle that the ball can meet (the first xValue and the zValue "
-        "must not be 0, nor the triangle a sliver); the terrain is unchanged.\n";
+        "These values make no triangle (the first xValue and the zValue must not be 0); the "
+        "terrain is unchanged.\n";
     const std::string asked =
         "Command: \n\nVertex on x axis...\nxValue: Vertex in positive xz plane...\n"
         "xValue: zValue: \n\n";

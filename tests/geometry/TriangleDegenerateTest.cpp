@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <vector>
 #include <limits>
 
 #include "geometry/Triangle.h"
@@ -17,28 +20,43 @@ const float kInf = std::numeric_limits<float>::infinity();
 struct Case {
     const char* what;
     Vector3 v0, v1, v2;
-    // Only the frames fail: the normal alone is fine.
-    bool framesOnly = false;
 };
 
+// No triangle at all: the corners coincide, lie on one line, or are not finite.
 const Case kDegenerate[] = {
     {"two coincident vertices", {1, 1, 1}, {1, 1, 1}, {2, 3, 4}},
     {"three coincident vertices", {5, 5, 5}, {5, 5, 5}, {5, 5, 5}},
     {"collinear", {0, 0, 0}, {1, 1, 1}, {2, 2, 2}},
     {"collinear, middle vertex last", {0, 0, 0}, {4, 0, 0}, {2, 0, 0}},
+    {"collinear along x far out", {1e30f, 0, 0}, {-1e30f, 0, 0}, {3, 0, 0}},
     {"not-a-number coordinate", {kNaN, 0, 0}, {1, 0, 0}, {0, 0, 1}},
     {"infinite coordinate", {0, 0, 0}, {kInf, 0, 0}, {0, 0, 1}},
     {"minus infinite coordinate", {0, 0, 0}, {1, 0, 0}, {0, -kInf, 1}},
-    {"cross product overflows", {0, 0, 0}, {1e30f, 0, 0}, {0, 0, 1e30f}},
-    {"cross product underflows", {0, 0, 0}, {1e-30f, 0, 0}, {0, 0, 1e-30f}},
-    // The edge's direction normalises to a length other than 1 and has no axis to turn
-    // about.
-    {"edge too short to turn onto x", {0, 0, 0}, {1e-20f, 0, 0}, {0, 1, 0}, true},
-    // Edge 1 is 2e-6 radians off x, below what the float arc cosine of its direction
-    // resolves (about 3.4e-4): it is not turned at all, and V2 is left on the x axis with
-    // no direction to turn into the xz plane.
-    {"too thin along x", {0, 0, 0}, {0.5f, 0, 1e-6f}, {1, 0, 0}, true},
 };
+
+// Proper triangles at the limits of floats, each of which once came out degenerate. They
+// take full part: a unit normal, and frames that put each edge on +x.
+const Case kAtTheLimits[] = {
+    {"cross product overflows in float", {0, 0, 0}, {1e30f, 0, 0}, {0, 0, 1e30f}},
+    {"cross product underflows in float", {0, 0, 0}, {1e-30f, 0, 0}, {0, 0, 1e-30f}},
+    {"edge too short to square in float", {0, 0, 0}, {1e-20f, 0, 0}, {0, 1, 0}},
+    {"tiny and tilted", {1e-25f, 2e-25f, 0}, {3e-25f, -1e-25f, 1e-25f}, {0, 1e-25f, 4e-25f}},
+    {"huge and tilted", {1e25f, 2e25f, 0}, {3e25f, -1e25f, 1e25f}, {0, 1e25f, 4e25f}},
+    {"too thin along x for the arc cosine", {0, 0, 0}, {0.5f, 0, 1e-6f}, {1, 0, 0}},
+    {"sliver 10000 by 2", {0, 0, 0}, {10000, 0, 2}, {2, 0, 0}},
+    {"sliver 1e-7 high along a diagonal", {0, 0, 0}, {0.5f, 0.5f, 0.5f + 1e-7f}, {1, 1, 1}},
+    {"level, edge along -x at 44/49", {8.53061199f, 6.25662947f, -21.1200008f},
+     {8.53061199f, 8, -22}, {7.63265324f, 8, -22}},
+};
+
+// The longest edge, in double.
+double largestEdge(const Case& c) {
+    auto distance = [](const Vector3& p, const Vector3& q) {
+        const double dx = double(q.x) - p.x, dy = double(q.y) - p.y, dz = double(q.z) - p.z;
+        return std::sqrt(dx * dx + dy * dy + dz * dz);
+    };
+    return std::max({distance(c.v0, c.v1), distance(c.v0, c.v2), distance(c.v1, c.v2)});
+}
 
 bool sameBits(const Vector3& a, const Vector3& b) {
     for (int i = 0; i < 3; ++i) {
@@ -84,9 +102,6 @@ TEST(TriangleDegenerate, HandsOutZerosAndIdentitiesNeverNotANumber) {
 
 TEST(TriangleDegenerate, FramelessDegenerateHasAZeroNormalAndNoStandardCopy) {
     for (const Case& c : kDegenerate) {
-        if (c.framesOnly) {
-            continue;
-        }
         SCOPED_TRACE(c.what);
         VertexStore store;
         const Triangle t = store.build(c.v0, c.v1, c.v2, true);
@@ -97,23 +112,57 @@ TEST(TriangleDegenerate, FramelessDegenerateHasAZeroNormalAndNoStandardCopy) {
     }
 }
 
-TEST(TriangleDegenerate, ThinButProperTrianglesAreNotDegenerate) {
-    const Case cases[] = {
-        {"height 1e-3 of the base", {0, 0, 0}, {0.5f, 1e-3f, 0}, {1, 0, 0}},
-        {"height 1e-3 of the base, tilted", {0, 0, 0}, {0.5f, 1e-3f, 0.5f}, {1, 0, 1}},
-        {"small", {0, 0, 0}, {1e-5f, 0, 0}, {0, 0, 1e-5f}},
-        {"large", {-1e6f, 0, 0}, {1e6f, 0, 0}, {0, 0, 1e6f}},
-    };
+TEST(TriangleDegenerate, ThinSmallAndLargeTrianglesTakeFullPart) {
+    std::vector<Case> cases(std::begin(kAtTheLimits), std::end(kAtTheLimits));
+    cases.push_back({"height 1e-3 of the base", {0, 0, 0}, {0.5f, 1e-3f, 0}, {1, 0, 0}});
+    cases.push_back({"height 1e-3 of the base, tilted", {0, 0, 0}, {0.5f, 1e-3f, 0.5f}, {1, 0, 1}});
+    cases.push_back({"small", {0, 0, 0}, {1e-5f, 0, 0}, {0, 0, 1e-5f}});
+    cases.push_back({"large", {-1e6f, 0, 0}, {1e6f, 0, 0}, {0, 0, 1e6f}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         VertexStore store;
         const Triangle t = store.build(c.v0, c.v1, c.v2);
         EXPECT_FALSE(t.isDegenerate());
+        EXPECT_EQ(t.getDefect(), TriangleDefect::none);
+        EXPECT_TRUE(t.hasUsableFace());
         EXPECT_NEAR(t.getNormal().length(), 1.0f, 1e-6);
         EXPECT_GT(t.getStandardCopy()->getVertex(1)->z, 0.0f);
+
+        // Each frame takes its edge's start to the origin and its end onto +x, within the
+        // arc cosines' tilt (3.5e-4 rad) of the triangle's size.
+        const double tolerance = 4e-4 * largestEdge(c);
         for (int k = 0; k < 3; ++k) {
-            EXPECT_TRUE(t.getFrame(k)->isFinite());
-            EXPECT_GT(t.getEdgeEnd(k).x, 0.0f);
+            SCOPED_TRACE(::testing::Message() << "frame " << k);
+            EXPECT_TRUE(t.hasUsableEdge(k));
+            const Matrix4& frame = *t.getFrame(k);
+            EXPECT_TRUE(frame.isFinite());
+            const Vector3 start = t.getVertex(Triangle::edgeStartVertex[k])->transformPoint(frame);
+            const Vector3 end = t.getVertex(Triangle::edgeEndVertex[k])->transformPoint(frame);
+            const Vector3 edgeEnd = t.getEdgeEnd(k);
+            EXPECT_GT(edgeEnd.x, 0.0f);
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_NEAR(start[i], 0.0, tolerance) << "start, component " << i;
+                EXPECT_NEAR(end[i], edgeEnd[i], tolerance) << "end, component " << i;
+            }
         }
+    }
+}
+
+// Beyond the range of floats (an edge longer than the largest float) no float frame can
+// hold the triangle: the edges that overflow are left out, and said so; nothing is a NaN.
+TEST(TriangleDegenerate, EdgesLongerThanTheLargestFloatAreLeftOutAndNamed) {
+    VertexStore store;
+    const Triangle t = store.build({-3e38f, 0, 0}, {0, 0, 1}, {3e38f, 0, 0});
+    EXPECT_FALSE(t.isDegenerate());
+    EXPECT_EQ(t.getDefect(), TriangleDefect::beyondFloatRange);
+    EXPECT_EQ(t.getNormal(), Vector3(0, 1, 0));
+    EXPECT_FALSE(t.hasUsableEdge(0));
+    EXPECT_FALSE(t.hasUsableFace());
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_TRUE(t.getFrame(k)->isFinite());
+        EXPECT_TRUE(t.getEdgeEnd(k).isFinite());
+    }
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(t.getStandardCopy()->getVertex(i)->isFinite());
     }
 }

@@ -11,6 +11,8 @@
 #include "geometry/GeometryConstants.h"
 #include "geometry/Triangle.h"
 #include "geometry/TriangleTestHelpers.h"
+#include "support/FrameDigest.h"
+#include "world/MeshFile.h"
 #include "math/Matrix4.h"
 #include "math/SoftwareMatrixStack.h"
 
@@ -92,6 +94,15 @@ std::vector<Corners> triangleTable() {
         {"away from the origin", {10, -3, 7}, {12.5f, 4, -1}, {-6, 2, 9.25f}},
         {"edge parallel to x up to rounding", {1, 2, 3}, {1.5f, 2, 4}, {3, 2.0000002f, 3}},
         {"thin", {0, 0, 0}, {0.5f, 0.001f, 0}, {1, 0, 0}},
+        // Edges exactly along an axis, on level ground and on the rim of a terrain whose
+        // grid spacing (44 / 49) normalises to 0.99999994 along x.
+        {"edge 2 along -x on a level rim", {8.53061199f, 6.25662947f, -21.1200008f},
+         {8.53061199f, 8, -22}, {7.63265324f, 8, -22}},
+        {"level, edges along +x and z", {0, 0, 0}, {0, 0, 0.897958755f}, {0.897958755f, 0, 0}},
+        {"level, edges along -x and -z", {3, 2, 1}, {3, 2, 1 - 0.897958755f},
+         {3 - 0.897958755f, 2, 1}},
+        {"level, 44/49 from far out", {-22, 5, 21.1020412f}, {-22, 5, 22}, {-21.1020412f, 5, 22}},
+        {"edges along y", {1, 0, 1}, {1, 0.897958755f, 1}, {1.5f, 0.3f, 1.2f}},
     };
     std::mt19937 engine(7u);
     auto coordinate = [&engine]() {
@@ -187,6 +198,93 @@ TEST(TriangleFrames, EdgeAlongMinusXTurnsByExactlyHalfATurn) {
     EXPECT_EQ(copy->getVertex(2)->z, 0.0f);
     expectNear(*copy->getVertex(1), Vector3(1, 0, 1), 1e-5);
     EXPECT_EQ(copy->getVertex(1)->y, 0.0f);
+}
+
+// An edge exactly along x normalises, for about one length in seven, to (0.99999994, 0,
+// 0), which is not (1, 0, 0): it would take the general rotation about its cross product
+// with x, the zero vector. It turns like +-(1, 0, 0) instead: by exactly 0 or 180 degrees
+// about y.
+TEST(TriangleFrames, EdgeAlongXTurnsByZeroOrAHalfTurnHoweverItsDirectionRounds) {
+    struct Case {
+        const char* what;
+        float length;  // signed: the edge runs along -x when negative
+        float angle;
+    };
+    const Case cases[] = {
+        {"+x, 0.897958755", 0.897958755f, 0.0f},
+        {"-x, 0.897958755", -0.897958755f, kHalfTurnDegrees},
+        {"+x, 1.79591751", 1.79591751f, 0.0f},
+        {"-x, 0.0959", -0.0958999991f, kHalfTurnDegrees},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Edge 0 runs from V0 to V2 along x; frame 0 is computed last.
+        Vector3 v0(0, 1, -3), v1(0.25f, 1, -2), v2(c.length, 1, -3);
+
+        // The plain normalisation really misses +-1: this case takes the axis path.
+        Vector3 direction = v2 - v0;
+        direction.normalize();
+        ASSERT_NE(std::fabs(direction.x), 1.0f);
+        RecordingStack stack;
+        const Triangle t(&v0, &v1, &v2, false, stack);
+        ASSERT_EQ(t.getDefect(), TriangleDefect::none);
+        EXPECT_EQ(stack.rotations[8].angle, c.angle);
+        EXPECT_EQ(stack.rotations[8].x, 0.0f);
+        EXPECT_EQ(stack.rotations[8].y, 1.0f);
+        EXPECT_EQ(stack.rotations[8].z, 0.0f);
+        EXPECT_TRUE(t.getFrame(0)->isFinite());
+        EXPECT_NEAR(t.getEdgeEnd(0).x, std::fabs(c.length), 1e-6);
+        EXPECT_GT(t.getStandardCopy()->getVertex(1)->z, 0.0f);
+    }
+}
+
+// An edge a hair off x (1e-9 across 0.9) whose direction's x rounds to 0.99999994 takes
+// the general rotation: the float arc cosine turns it by 3.45e-4 rad, its finest step,
+// so the frame is tilted by that much (as every frame within that of an axis is), but it
+// is a frame: finite, with the triangle's remaining vertex at z > 0.
+TEST(TriangleFrames, EdgeAHairOffXIsTiltedByTheArcCosineStepButUsable) {
+    const float hairs[] = {1e-9f, -1e-9f, 1e-20f, -3e-38f};
+    for (const float hair : hairs) {
+        for (const bool inY : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << "off x by " << hair << (inY ? " in y" : " in z"));
+            VertexStore store;
+            const Vector3 end(0.897958755f, inY ? hair : 0.0f, inY ? 0.0f : hair);
+            const Triangle t = store.build({0, 0, 0}, {0.4f, 0, 0.5f}, end);
+            ASSERT_EQ(t.getDefect(), TriangleDefect::none);
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_TRUE(t.getFrame(k)->isFinite());
+            }
+            EXPECT_NEAR(t.getEdgeEnd(0).x, 0.897958755f, 1e-6);
+            const Vector3 mapped = end.transformPoint(*t.getFrame(0));
+            expectNear(mapped, t.getEdgeEnd(0), 4e-4);
+            EXPECT_GT(t.getStandardCopy()->getVertex(1)->z, 0.4f);
+        }
+    }
+}
+
+// The axis path and the clamped arc cosines change only what used to come out not a
+// number: every bit of the normals, frames, edge ends and standard copies of the default
+// terrain and of 80,000 random triangles is as it was before they were added. The
+// digests were taken with that earlier construction.
+TEST(TriangleFrames, DefaultTerrainAndRandomTrianglesKeepEveryBit) {
+    const std::vector<MeshRecord> records =
+        readMeshFile(std::string(TRUNDLEBALL_SOURCE_DIR) + "/data/testfile.txt",
+                     RecordCount::terrainFile);
+    VertexStore store;
+    FrameDigest terrain;
+    for (const MeshRecord& r : records) {
+        terrain.add(store.build(r.q, r.p, r.r));
+    }
+    EXPECT_EQ(terrain.value(), 0x29f26d741dfa1562ull);
+
+    FrameDigest random;
+    for (const float scale : {1e-3f, 1.0f, 30.0f, 1e4f}) {
+        std::vector<Vector3> corners = randomCorners(12345u, scale, 20000);
+        for (std::size_t i = 0; i < corners.size(); i += 3) {
+            random.add(Triangle(&corners[i], &corners[i + 1], &corners[i + 2], false));
+        }
+    }
+    EXPECT_EQ(random.value(), 0x058669202e8347a5ull);
 }
 
 TEST(TriangleFrames, RemainingVertexBelowOrAboveTheXAxisTurnsUpIntoPositiveZ) {

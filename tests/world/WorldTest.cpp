@@ -170,7 +170,10 @@ TEST(World, CountsDegenerateTrianglesAndKeepsThemInPlace) {
     EXPECT_TRUE(world->getPatches()[0].getTriangle(1)->isDegenerate());
     EXPECT_TRUE(world->getPatches()[0].getTriangle(3)->isDegenerate());
     EXPECT_FALSE(world->getPatches()[0].getTriangle(4)->isDegenerate());
-    EXPECT_NE(warning.find("testfile.txt: 2 degenerate triangles"), std::string::npos) << warning;
+    EXPECT_NE(warning.find("testfile.txt: 2 of 5 triangles are left out of the contact tests, "
+                           "whole or in part: 2 with coincident or collinear corners"),
+              std::string::npos)
+        << warning;
     EXPECT_EQ(std::count(warning.begin(), warning.end(), '\n'), 1) << "one line";
 }
 

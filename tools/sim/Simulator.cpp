@@ -32,6 +32,8 @@ constexpr std::size_t outputBlock = 1 << 16;
 // What --stats sums up, besides the engine's own counts.
 struct RunSummary {
     std::size_t triangles = 0;
+    // Triangles that the contact tests leave out, whole or in part.
+    std::size_t trianglesLeftOut = 0;
     std::size_t patches = 0;
     Clock::duration loadTime{};
     std::uint64_t steps = 0;
@@ -64,6 +66,7 @@ void writeSummary(std::ostream& err, const char* stepName, const RunSummary& sum
     const double steps = static_cast<double>(summary.steps);
     const double meanTriangles = summary.steps > 0 ? stats.trianglesTested / steps : 0.0;
     err << "terrain triangles: " << summary.triangles << "\n"
+        << "triangles left out of the contact tests: " << summary.trianglesLeftOut << "\n"
         << "terrain patches: " << summary.patches << "\n"
         << "terrain read and linked in: " << std::chrono::duration<double>(summary.loadTime).count()
         << " s\n"
@@ -173,6 +176,11 @@ int runSimulator(int argc, const char* const* argv, std::istream& in, std::ostre
     RunSummary summary;
     summary.loadTime = Clock::now() - loadStarted;
     summary.triangles = terrain->triangleCount();
+    summary.trianglesLeftOut = terrain->leftOutCount();
+    if (summary.trianglesLeftOut > 0) {
+        err << "trundleball-sim: " << options.meshPath << ": " << terrain->leftOutSummary()
+            << std::endl;
+    }
     summary.patches = terrain->getPatches().size();
 
     // The engine seeds the random generator; a given seed replaces that.
