@@ -77,6 +77,15 @@ std::vector<Corners> triangleTable() {
         // rounding.
         {{10, -3, 7}, {12.5f, 4, -1}, {-6, 2, 9.25f}},
         {{1, 2, 3}, {1.5f, 2, 4}, {3, 2.0000002f, 3}},
+        // Level ground at the grid spacing 44/49: edges exactly along +-x and z whose
+        // directions normalise to 0.99999994, the axis path.
+        {{8.53061199f, 6.25662947f, -21.1200008f}, {8.53061199f, 8, -22}, {7.63265324f, 8, -22}},
+        {{0, 0, 0}, {0, 0, 0.897958755f}, {0.897958755f, 0, 0}},
+        {{3, 2, 1}, {3, 2, 1 - 0.897958755f}, {3 - 0.897958755f, 2, 1}},
+        // Slivers that the arc cosines leave on the edge's line: the arc tangent path.
+        {{0, 0, 0}, {10000, 0, 2}, {2, 0, 0}},
+        {{0, 0, 0}, {0.5f, 0.5f, 0.5f + 1e-7f}, {1, 1, 1}},
+        {{0, 0, 0}, {0.5f, 0, 1e-6f}, {1, 0, 0}},
         // Degenerate: coincident and collinear vertices.
         {{1, 1, 1}, {1, 1, 1}, {2, 3, 4}},
         {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}},
