@@ -146,13 +146,14 @@ bool normalInDouble(const Vector3& v0, const Vector3& v1, const Vector3& v2, Vec
     }
     const double product[3] = {d1[1] * d2[2] - d1[2] * d2[1], d1[2] * d2[0] - d1[0] * d2[2],
                                d1[0] * d2[1] - d1[1] * d2[0]};
-    const double length = std::sqrt(product[0] * product[0] + product[1] * product[1] +
-                                    product[2] * product[2]);
+    const double length =
+        std::sqrt(product[0] * product[0] + product[1] * product[1] + product[2] * product[2]);
     if (!(length > 0.0) || !std::isfinite(length)) {
         return false;
     }
-    normal = Vector3(static_cast<float>(product[0] / length), static_cast<float>(product[1] / length),
-                     static_cast<float>(product[2] / length));
+    normal =
+        Vector3(static_cast<float>(product[0] / length), static_cast<float>(product[1] / length),
+                static_cast<float>(product[2] / length));
     return normal.isFinite();
 }
 

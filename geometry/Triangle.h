@@ -134,8 +134,6 @@ class Triangle {
     TriangleDefect defect = TriangleDefect::none;
 };
 
-
-
 // Writes the three vertex values, "(x, y, z) (x, y, z) (x, y, z)", or "(none)" for a
 // vertex that is not set.
 std::ostream& operator<<(std::ostream& out, const Triangle& t);

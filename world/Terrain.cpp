@@ -74,7 +74,8 @@ std::string Terrain::leftOutSummary() const {
     static const Reason reasons[] = {
         {TriangleDefect::nonFiniteCorner,
          "with a corner that is not a finite number (no contact at all)"},
-        {TriangleDefect::collinearCorners, "with coincident or collinear corners (no contact at all)"},
+        {TriangleDefect::collinearCorners,
+         "with coincident or collinear corners (no contact at all)"},
         {TriangleDefect::thinnerThanRounding,
          "slivers thinner than float rounding (no face contact; their edges and corners collide)"},
         {TriangleDefect::beyondFloatRange,

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <vector>
 #include <limits>
+#include <vector>
 
 #include "geometry/Triangle.h"
 #include "geometry/TriangleTestHelpers.h"
@@ -45,8 +45,10 @@ const Case kAtTheLimits[] = {
     {"too thin along x for the arc cosine", {0, 0, 0}, {0.5f, 0, 1e-6f}, {1, 0, 0}},
     {"sliver 10000 by 2", {0, 0, 0}, {10000, 0, 2}, {2, 0, 0}},
     {"sliver 1e-7 high along a diagonal", {0, 0, 0}, {0.5f, 0.5f, 0.5f + 1e-7f}, {1, 1, 1}},
-    {"level, edge along -x at 44/49", {8.53061199f, 6.25662947f, -21.1200008f},
-     {8.53061199f, 8, -22}, {7.63265324f, 8, -22}},
+    {"level, edge along -x at 44/49",
+     {8.53061199f, 6.25662947f, -21.1200008f},
+     {8.53061199f, 8, -22},
+     {7.63265324f, 8, -22}},
 };
 
 // The longest edge, in double.

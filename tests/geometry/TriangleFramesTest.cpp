@@ -11,10 +11,10 @@
 #include "geometry/GeometryConstants.h"
 #include "geometry/Triangle.h"
 #include "geometry/TriangleTestHelpers.h"
-#include "support/FrameDigest.h"
-#include "world/MeshFile.h"
 #include "math/Matrix4.h"
 #include "math/SoftwareMatrixStack.h"
+#include "support/FrameDigest.h"
+#include "world/MeshFile.h"
 
 namespace {
 
@@ -96,10 +96,14 @@ std::vector<Corners> triangleTable() {
         {"thin", {0, 0, 0}, {0.5f, 0.001f, 0}, {1, 0, 0}},
         // Edges exactly along an axis, on level ground and on the rim of a terrain whose
         // grid spacing (44 / 49) normalises to 0.99999994 along x.
-        {"edge 2 along -x on a level rim", {8.53061199f, 6.25662947f, -21.1200008f},
-         {8.53061199f, 8, -22}, {7.63265324f, 8, -22}},
+        {"edge 2 along -x on a level rim",
+         {8.53061199f, 6.25662947f, -21.1200008f},
+         {8.53061199f, 8, -22},
+         {7.63265324f, 8, -22}},
         {"level, edges along +x and z", {0, 0, 0}, {0, 0, 0.897958755f}, {0.897958755f, 0, 0}},
-        {"level, edges along -x and -z", {3, 2, 1}, {3, 2, 1 - 0.897958755f},
+        {"level, edges along -x and -z",
+         {3, 2, 1},
+         {3, 2, 1 - 0.897958755f},
          {3 - 0.897958755f, 2, 1}},
         {"level, 44/49 from far out", {-22, 5, 21.1020412f}, {-22, 5, 22}, {-21.1020412f, 5, 22}},
         {"edges along y", {1, 0, 1}, {1, 0.897958755f, 1}, {1.5f, 0.3f, 1.2f}},
@@ -267,9 +271,8 @@ TEST(TriangleFrames, EdgeAHairOffXIsTiltedByTheArcCosineStepButUsable) {
 // terrain and of 80,000 random triangles is as it was before they were added. The
 // digests were taken with that earlier construction.
 TEST(TriangleFrames, DefaultTerrainAndRandomTrianglesKeepEveryBit) {
-    const std::vector<MeshRecord> records =
-        readMeshFile(std::string(TRUNDLEBALL_SOURCE_DIR) + "/data/testfile.txt",
-                     RecordCount::terrainFile);
+    const std::vector<MeshRecord> records = readMeshFile(
+        std::string(TRUNDLEBALL_SOURCE_DIR) + "/data/testfile.txt", RecordCount::terrainFile);
     VertexStore store;
     FrameDigest terrain;
     for (const MeshRecord& r : records) {

@@ -53,7 +53,9 @@ class FrameDigest {
 // platform: a 32-bit Mersenne Twister from the seed, its top 24 bits mapped to [-1, 1).
 inline std::vector<Vector3> randomCorners(std::uint32_t seed, float scale, int triangles) {
     std::mt19937 engine(seed);
-    auto unit = [&engine] { return static_cast<float>(engine() >> 8) * (2.0f / 16777216.0f) - 1.0f; };
+    auto unit = [&engine] {
+        return static_cast<float>(engine() >> 8) * (2.0f / 16777216.0f) - 1.0f;
+    };
     std::vector<Vector3> corners;
     for (int i = 0; i < 3 * triangles; ++i) {
         const float x = unit() * scale;

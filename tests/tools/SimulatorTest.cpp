@@ -17,6 +17,7 @@
 #include "physics/PhysicsEngine.h"
 #include "world/MeshFile.h"
 #include "world/Terrain.h"
+#include "world/World.h"
 
 namespace {
 
@@ -215,6 +216,45 @@ TEST(SimulatorMesh, AnUnreadableNumberNamesRecordAndLine) {
         EXPECT_NE(r.err.find("record 3"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("line 3"), std::string::npos) << r.err;
     }
+}
+
+// Triangles that the contact tests leave out are named on standard error with the
+// program's own warning (its text after the program's name), once, in both modes, and
+// counted by --stats; a terrain that takes full part gets no warning.
+TEST(SimulatorMesh, TrianglesLeftOutGetTheProgramsWarningAndACount) {
+    const std::string text =
+        std::string(flatSquare) + "0 0 0 1 0 0 2 0 0\n" + "0 0 1 -3e38 0 0 3e38 0 0\n";
+    const std::string mesh = writeMesh("left-out.txt", text);
+
+    std::istringstream meshIn(text);
+    std::ostringstream console;
+    testing::internal::CaptureStderr();
+    World world(meshIn, mesh, console, RecordCount::atLeastOne);
+    const std::string programWarning = testing::internal::GetCapturedStderr();
+    const std::string prefix = "trundleball: ";
+    ASSERT_EQ(programWarning.rfind(prefix, 0), 0u) << programWarning;
+    const std::string warning = "trundleball-sim: " + programWarning.substr(prefix.size());
+    EXPECT_NE(warning.find(": 2 of 4 triangles are left out"), std::string::npos) << warning;
+    EXPECT_NE(warning.find("1 with coincident or collinear corners"), std::string::npos);
+    EXPECT_NE(warning.find("1 with an edge longer than the largest float"), std::string::npos);
+
+    for (const char* mode : {"run", "sweep"}) {
+        SCOPED_TRACE(mode);
+        const SimResult plain = simulate({mode, "--mesh", mesh});
+        ASSERT_EQ(plain.status, 0) << plain.err;
+        EXPECT_EQ(plain.err, warning);
+        const SimResult stats = simulate({mode, "--mesh", mesh, "--stats"});
+        EXPECT_EQ(stats.err.rfind(warning, 0), 0u) << stats.err;
+        EXPECT_NE(stats.err.find("\ntriangles left out of the contact tests: 2\n"),
+                  std::string::npos)
+            << stats.err;
+    }
+
+    const SimResult clean =
+        simulate({"run", "--mesh", writeMesh("clean.txt", flatSquare), "--stats"});
+    EXPECT_EQ(clean.err.find("left out of the contact tests, whole"), std::string::npos);
+    EXPECT_NE(clean.err.find("triangles left out of the contact tests: 0\n"), std::string::npos)
+        << clean.err;
 }
 
 TEST(SimulatorMesh, AnEmptyFileHasNoRecord) {
