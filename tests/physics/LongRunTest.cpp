@@ -1,4 +1,4 @@
-// Long runs of the physics on hostile terrains: six shapes built as heightfields, many
+// Long runs of the physics on hostile terrains: seven shapes built as heightfields, many
 // seeds and starting states, time steps from 1/1000 to 1/5 s. After every step the ball
 // is finite, its centre is above the surface and no deeper into it than a measured bound,
 // resting balls are dropped anew, and the bounce bound is reached only where the slopes
@@ -96,17 +96,20 @@ MeshRecord upwardRecord(Vector3 a, Vector3 b, Vector3 c) {
     return n.y >= 0.0f ? MeshRecord{a, b, c} : MeshRecord{c, b, a};
 }
 
-// Two triangles per grid cell, in rows along x, each corner at the height of the shape.
-std::vector<MeshRecord> heightfield(const Height& height) {
+// Two triangles per grid cell, in rows along x, each corner at the height of the shape;
+// cells x cells of them from -halfWidth to halfWidth on x and z.
+std::vector<MeshRecord> heightfield(const Height& height, int cells = gridCells,
+                                    double halfWidth = gridHalfWidth) {
     std::vector<MeshRecord> records;
+    const double cell = 2.0 * halfWidth / cells;
     auto corner = [&](int i, int j) {
-        const double x = -gridHalfWidth + gridCell * i;
-        const double z = -gridHalfWidth + gridCell * j;
+        const double x = -halfWidth + cell * i;
+        const double z = -halfWidth + cell * j;
         return Vector3(static_cast<float>(x), static_cast<float>(height(x, z)),
                        static_cast<float>(z));
     };
-    for (int j = 0; j < gridCells; ++j) {
-        for (int i = 0; i < gridCells; ++i) {
+    for (int j = 0; j < cells; ++j) {
+        for (int i = 0; i < cells; ++i) {
             const Vector3 a = corner(i, j), b = corner(i + 1, j);
             const Vector3 c = corner(i, j + 1), d = corner(i + 1, j + 1);
             records.push_back(upwardRecord(c, a, b));
@@ -145,6 +148,16 @@ const std::vector<Shape>& shapes() {
         list.push_back(
             {"singleTriangle",
              {upwardRecord(Vector3(-60, 0, -25), Vector3(60, 0, -25), Vector3(0, 0, 70))}});
+        // Level terraces on a grid of spacing 44/49, whose edges along x normalise to
+        // 0.99999994: flat rings 1.2 apart in height, joined by risers one cell wide
+        // (53 degrees), rising towards the border.
+        list.push_back({"levelTerraces", heightfield(
+                                             [](double x, double z) {
+                                                 const double ring =
+                                                     std::max(std::fabs(x), std::fabs(z));
+                                                 return 1.2 * std::floor(ring / 5.0);
+                                             },
+                                             49, 22.0)});
         // A flat square of two triangles.
         const float w = static_cast<float>(gridHalfWidth);
         list.push_back({"flatSquare",
