@@ -101,6 +101,30 @@ void checkRecords(const std::vector<MeshRecord>& records, const std::vector<std:
 // The world built from the records: one triangle per record, 350 to a patch in file
 // order, every triangle in exactly one patch, each box covering its triangles, and one
 // progress line per patch.
+// Only what is no triangle at all is left out whole: corners on one line, which the
+// cross product of the edges in double tells (it cannot overflow or vanish there). Any
+// other triangle takes full part unless an edge is longer than the largest float, or it
+// is a sliver thinner than float rounding (a height of 4e-84 over 3.4e38), whose face
+// alone is left out: its edges stand for it.
+void checkTakesPart(const Triangle& t) {
+    const Vector3 v0 = *t.getVertex(0), v1 = *t.getVertex(1), v2 = *t.getVertex(2);
+    double d1[3], d2[3];
+    for (int i = 0; i < 3; ++i) {
+        d1[i] = static_cast<double>(v1[i]) - v0[i];
+        d2[i] = static_cast<double>(v2[i]) - v0[i];
+    }
+    const bool collinear = d1[1] * d2[2] - d1[2] * d2[1] == 0.0 &&
+                           d1[2] * d2[0] - d1[0] * d2[2] == 0.0 &&
+                           d1[0] * d2[1] - d1[1] * d2[0] == 0.0;
+    FUZZ_CHECK(t.isDegenerate() == collinear, "degenerate exactly when the corners are collinear");
+    if (!collinear && t.getDefect() != TriangleDefect::beyondFloatRange) {
+        FUZZ_CHECK(t.hasUsableEdge(0) && t.hasUsableEdge(1) && t.hasUsableEdge(2),
+                   "every edge of a triangle within the range of floats takes part");
+        FUZZ_CHECK(t.hasUsableFace() == (t.getDefect() == TriangleDefect::none),
+                   "only a sliver thinner than float rounding has its face left out");
+    }
+}
+
 void checkWorld(const World& world, std::size_t recordCount, const std::string& progress) {
     FUZZ_CHECK(world.triangleCount() == recordCount, "one triangle per record");
     const std::vector<Patch>& patches = world.getPatches();
@@ -128,6 +152,7 @@ void checkWorld(const World& world, std::size_t recordCount, const std::string& 
             if (!t->isDegenerate()) {
                 FUZZ_CHECK(t->getNormal().isFinite(), "a triangle's normal is finite");
             }
+            checkTakesPart(*t);
         }
         expectedProgress += std::to_string(g) + "\n";
     }
