@@ -1,6 +1,7 @@
 #include "geometry/Triangle.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <ostream>
 
@@ -45,8 +46,9 @@ void rotateInPlace(Vector3& a, const Matrix4& m) {
 }
 
 // v scaled by a power of two so that its largest component lies in [1, 2): exact, and
-// its squared length can then neither overflow nor vanish. v must not be zero.
+// its squared length can then neither overflow nor vanish. v must be finite and not zero.
 Vector3 scaledIntoRange(const Vector3& v) {
+    assert(v.isFinite() && v != Vector3(0.0f, 0.0f, 0.0f));
     const float largest = std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
     const int exponent = std::ilogb(largest);
     return Vector3(std::ldexp(v.x, -exponent), std::ldexp(v.y, -exponent),
@@ -77,7 +79,9 @@ float cosineAboutX(const Vector3& a) {
     Vector3 projection = a;
     projection.x = 0.0f;
     const float length = projection.length();
-    if (length > 0.0f && std::isfinite(length)) {
+    // A remaining vertex that is not finite (a triangle beyond the range of floats) makes
+    // no usable frame either way: the plain quotient says so with a not-a-number.
+    if ((length > 0.0f && std::isfinite(length)) || !projection.isFinite()) {
         return projection.z / length;
     }
     if (projection.y == 0.0f && projection.z == 0.0f) {
