@@ -10,8 +10,9 @@
 // that each patch of 350 records that the loader makes is a compact rectangle and its
 // bounding box means something. The default, 4900 triangles, is a grid of 50 x 49 quads
 // tiled 2 x 7, from -22.5 to 22.5 in x and -22.05 to 22.05 in z. Where the tiles do not
-// fill whole patches (a column count that 25 does not divide), a patch runs on into the
-// next tile, and the bands of tiles turn at the ends so that it runs on next to itself.
+// fill whole patches (a column count that 25 does not divide), the tiles of a band share
+// its width about equally, a patch runs on into the next tile, and the bands of tiles turn
+// at the ends so that it runs on next to itself.
 //
 // Every record is written P Q R with (P - Q) x (R - Q) pointing up (+y), and every grid
 // point is formatted once, so a corner shared by several triangles has the same digits in
@@ -45,10 +46,11 @@ static_assert(2 * tileQuadsAcross * tileRows == patchRecords, "a full tile is on
 // of about 2.2 whatever the size of the terrain.
 constexpr double terraceStepPerHalfWidth = 0.09;
 // The flat top of the terraces' rim: a ring this wide along the border (in units), or a
-// tenth of the half-width on a small terrain; wide enough to hold a grid point inside the
-// border when the spacing is at most this, and outside the respawn square [-21, 21] for
-// a half-width from 22.
-constexpr double terraceRimWidth = 1.0;
+// tenth of the half-width on a small terrain; wide enough to hold the grid line next to
+// the border when the spacing is at most this minus the 0.45 by which the default grid's
+// z border falls short of W, and from 21, the edge of the respawn square, for the
+// default half-width.
+constexpr double terraceRimWidth = 1.5;
 // The most quads a grid of --columns and --rows may have: as many triangles as --triangles
 // allows.
 constexpr int maxGridQuads = 50000000;
@@ -280,8 +282,12 @@ void writeGrid(std::ostream& out, const Options& options, const Grid& grid,
         leftToRight = written % patchRecords == 0 || !leftToRight;
         for (int t = 0; t < tileColumns; ++t) {
             const int tile = leftToRight ? t : tileColumns - 1 - t;
-            const int first = tile * tileQuadsAcross;
-            const int width = std::min(columns, first + tileQuadsAcross) - first;
+            // Tiles of about equal width, none wider than 25: all 25 wide when 25 divides
+            // the columns.
+            const int first =
+                static_cast<int>(static_cast<long long>(tile) * columns / tileColumns);
+            const int width =
+                static_cast<int>(static_cast<long long>(tile + 1) * columns / tileColumns) - first;
             for (int j = bandStart; j < bandEnd; ++j) {
                 for (int s = 0; s < width; ++s) {
                     const int i = leftToRight ? first + s : first + width - 1 - s;
