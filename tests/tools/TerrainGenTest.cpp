@@ -292,6 +292,10 @@ struct GridCase {
     double halfWidth;
 };
 
+void PrintTo(const GridCase& c, std::ostream* out) {
+    *out << c.arguments;
+}
+
 class GridOptions : public testing::TestWithParam<GridCase> {};
 
 // Six written decimals, then the float that the loader reads.
