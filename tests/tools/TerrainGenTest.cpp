@@ -301,9 +301,10 @@ class GridOptions : public testing::TestWithParam<GridCase> {};
 // Six written decimals, then the float that the loader reads.
 constexpr double writtenDecimal = 5e-7;
 constexpr double floatRelative = 1.2e-7;
-// A patch's box may cover up to this many times the cells of its 175 quads: a patch that
-// runs over the end of a band of 7 rows covers two bands.
-constexpr double patchBoxPerQuads = 2.2;
+// A patch's box may cover up to this many times the cells of its 175 quads: one that runs
+// over the end of a band lies in two bands, about two tiles, and may reach a little into
+// the tile next to them.
+constexpr double patchBoxPerQuads = 2.5;
 
 TEST_P(GridOptions, EvenlySpacedLinesFromMinusWToW) {
     const GridCase& c = GetParam();
@@ -343,6 +344,7 @@ INSTANTIATE_TEST_SUITE_P(
                     GridCase{"--shape tilted --columns 8 --rows 40 --half-width 0.01", 8, 40, 0.01},
                     GridCase{"--shape valley --columns 310 --rows 12 --half-width 5000", 310, 12,
                              5000},
+                    GridCase{"--columns 103 --rows 29 --half-width 50", 103, 29, 50},
                     GridCase{"--shape flat --columns 1 --rows 1", 1, 1, 22.5}));
 
 // Terraces: every corner lies on one of a few exact heights (the flats are level to the

@@ -211,8 +211,8 @@ void writeSingleTriangle(std::ostream& out, const Options& options) {
 }
 
 // The quads to write: how many across (x) and along (z), where the first grid point lies
-// and the spacing in x and z; and how many records, which may leave the last row
-// incomplete.
+// and the spacing in x and z; how many records, which may leave the last row incomplete;
+// and how the rows form bands of tiles.
 struct Grid {
     int columns;
     int rows;
@@ -221,6 +221,10 @@ struct Grid {
     double xCell;
     double zCell;
     long long triangles;
+    // Bands of about equal height, at most 7 rows: a grid of given rows has no short
+    // last band, a strip across the whole width whose patch would be long and thin. A grid
+    // made from a count has bands of 7 rows and the rest, where the count ends.
+    bool evenBands;
 };
 
 // The grid for the requested count: square quads, tiles of 25 x 7 quads, as many tile
@@ -233,19 +237,32 @@ Grid gridForCount(const Options& options) {
     const int columns = tileColumns * tileQuadsAcross;
     const int rows = static_cast<int>((quads + columns - 1) / columns);
     const double cell = 2.0 * options.halfWidth / columns;
-    return {columns, rows, -options.halfWidth, -0.5 * cell * rows, cell, cell, options.triangles};
+    return {.columns = columns,
+            .rows = rows,
+            .xStart = -options.halfWidth,
+            .zStart = -0.5 * cell * rows,
+            .xCell = cell,
+            .zCell = cell,
+            .triangles = options.triangles,
+            .evenBands = false};
 }
 
 // The grid of the given columns and rows over [-W, W] in x and z.
 Grid gridForColumnsAndRows(const Options& options) {
     const double w = options.halfWidth;
-    return {options.columns,
-            options.rows,
-            -w,
-            -w,
-            2.0 * w / options.columns,
-            2.0 * w / options.rows,
-            2LL * options.columns * options.rows};
+    return {.columns = options.columns,
+            .rows = options.rows,
+            .xStart = -w,
+            .zStart = -w,
+            .xCell = 2.0 * w / options.columns,
+            .zCell = 2.0 * w / options.rows,
+            .triangles = 2LL * options.columns * options.rows,
+            .evenBands = true};
+}
+
+// Where part k of n parts of about equal size begins when count things are shared out.
+int evenShare(int k, int count, int n) {
+    return static_cast<int>(static_cast<long long>(k) * count / n);
 }
 
 void writeGrid(std::ostream& out, const Options& options, const Grid& grid,
@@ -274,8 +291,12 @@ void writeGrid(std::ostream& out, const Options& options, const Grid& grid,
     const int tileColumns = (columns + tileQuadsAcross - 1) / tileQuadsAcross;
     long long written = 0;
     bool leftToRight = true;
-    for (int bandStart = 0; bandStart < grid.rows; bandStart += tileRows) {
-        const int bandEnd = std::min(grid.rows, bandStart + tileRows);
+    const int bandCount = (grid.rows + tileRows - 1) / tileRows;
+    for (int band = 0; band < bandCount; ++band) {
+        const int bandStart =
+            grid.evenBands ? evenShare(band, grid.rows, bandCount) : band * tileRows;
+        const int bandEnd = grid.evenBands ? evenShare(band + 1, grid.rows, bandCount)
+                                           : std::min(grid.rows, bandStart + tileRows);
         // A band that begins a patch runs from the left; one that continues the patch of
         // the band below runs back from the side where that band ended, tiles and rows
         // alike, so that the patch's box stays small.
@@ -284,10 +305,8 @@ void writeGrid(std::ostream& out, const Options& options, const Grid& grid,
             const int tile = leftToRight ? t : tileColumns - 1 - t;
             // Tiles of about equal width, none wider than 25: all 25 wide when 25 divides
             // the columns.
-            const int first =
-                static_cast<int>(static_cast<long long>(tile) * columns / tileColumns);
-            const int width =
-                static_cast<int>(static_cast<long long>(tile + 1) * columns / tileColumns) - first;
+            const int first = evenShare(tile, columns, tileColumns);
+            const int width = evenShare(tile + 1, columns, tileColumns) - first;
             for (int j = bandStart; j < bandEnd; ++j) {
                 for (int s = 0; s < width; ++s) {
                     const int i = leftToRight ? first + s : first + width - 1 - s;
