@@ -11,8 +11,9 @@
 // bounding box means something. The default, 4900 triangles, is a grid of 50 x 49 quads
 // tiled 2 x 7, from -22.5 to 22.5 in x and -22.05 to 22.05 in z. Where the tiles do not
 // fill whole patches (a column count that 25 does not divide), the tiles of a band share
-// its width about equally, a patch runs on into the next tile, and the bands of tiles turn
-// at the ends so that it runs on next to itself.
+// its width about equally (and the bands of a grid of given rows share its height), a
+// patch runs on into the next tile, and the bands turn at the ends so that it runs on
+// next to itself.
 //
 // Every record is written P Q R with (P - Q) x (R - Q) pointing up (+y), and every grid
 // point is formatted once, so a corner shared by several triangles has the same digits in
