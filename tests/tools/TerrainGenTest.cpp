@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+
 #include "world/MeshFile.h"
 
 namespace {
@@ -262,9 +264,148 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(GeneratorCase{"--seed 7", 4900}, GeneratorCase{"--shape flat", 4900},
                     GeneratorCase{"--shape tilted", 4900}, GeneratorCase{"--shape valley", 4900},
                     GeneratorCase{"--shape spikes --seed 3", 4900},
+                    GeneratorCase{"--shape terraces", 4900},
+                    GeneratorCase{"--shape terraces --columns 49 --rows 50 --half-width 22", 4900},
                     GeneratorCase{"--shape spikes --triangles 7000", 7000},
                     GeneratorCase{"--triangles 351", 351}, GeneratorCase{"--triangles 1", 1},
                     GeneratorCase{"--shape single", 1}));
+
+// The distinct values of one coordinate (0 x, 1 y, 2 z) over all corners, ascending.
+std::vector<float> distinctValues(const std::vector<MeshRecord>& records, int axis) {
+    std::vector<float> values;
+    for (const MeshRecord& r : records) {
+        for (const Vector3* v : {&r.p, &r.q, &r.r}) {
+            values.push_back(axis == 0 ? v->x : axis == 1 ? v->y : v->z);
+        }
+    }
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    return values;
+}
+
+// A grid of --columns x --rows quads over [-W, W]: the count, the grid lines at even
+// spacing from -W to W (cells square or not), a closed surface, and compact patches.
+struct GridCase {
+    const char* arguments;
+    int columns;
+    int rows;
+    double halfWidth;
+};
+
+void PrintTo(const GridCase& c, std::ostream* out) {
+    *out << c.arguments;
+}
+
+class GridOptions : public testing::TestWithParam<GridCase> {};
+
+// Six written decimals, then the float that the loader reads.
+constexpr double writtenDecimal = 5e-7;
+constexpr double floatRelative = 1.2e-7;
+// A patch's box may cover up to this many times the cells of its 175 quads: one that runs
+// over the end of a band lies in two bands, about two tiles, and may reach a little into
+// the tile next to them.
+constexpr double patchBoxPerQuads = 2.5;
+
+TEST_P(GridOptions, EvenlySpacedLinesFromMinusWToW) {
+    const GridCase& c = GetParam();
+    const std::vector<MeshRecord> records = parse(runGenerator(c.arguments));
+    ASSERT_EQ(records.size(), 2u * c.columns * c.rows);
+    expectUpwardClosedSurface(records);
+
+    const int counts[3] = {c.columns, 0, c.rows};
+    for (int axis : {0, 2}) {
+        const std::vector<float> lines = distinctValues(records, axis);
+        ASSERT_EQ(lines.size(), std::size_t(counts[axis]) + 1) << "axis " << axis;
+        for (int k = 0; k <= counts[axis]; ++k) {
+            // The k-th of n + 1 evenly spaced lines from -W to W.
+            const double expected = c.halfWidth * (2.0 * k - counts[axis]) / counts[axis];
+            EXPECT_NEAR(lines[k], expected, writtenDecimal + floatRelative * c.halfWidth)
+                << "axis " << axis << ", line " << k;
+        }
+    }
+
+    const double cellArea = (2.0 * c.halfWidth / c.columns) * (2.0 * c.halfWidth / c.rows);
+    for (std::size_t g = 0; (g + 1) * 350 <= records.size(); ++g) {
+        Bounds patch;
+        for (std::size_t n = g * 350; n < (g + 1) * 350; ++n) {
+            patch.add(records[n].p);
+            patch.add(records[n].q);
+            patch.add(records[n].r);
+        }
+        const double area = (patch.maxX - patch.minX) * double(patch.maxZ - patch.minZ);
+        EXPECT_LE(area, patchBoxPerQuads * 175 * cellArea) << "patch " << g;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, GridOptions,
+    testing::Values(GridCase{"--shape terraces --columns 49 --rows 50 --half-width 22", 49, 50, 22},
+                    GridCase{"--columns 30 --rows 12 --half-width 5", 30, 12, 5},
+                    GridCase{"--shape tilted --columns 8 --rows 40 --half-width 0.01", 8, 40, 0.01},
+                    GridCase{"--shape valley --columns 310 --rows 12 --half-width 5000", 310, 12,
+                             5000},
+                    GridCase{"--columns 103 --rows 29 --half-width 50", 103, 29, 50},
+                    GridCase{"--shape flat --columns 1 --rows 1", 1, 1, 22.5}));
+
+// Terraces: every corner lies on one of a few exact heights (the flats are level to the
+// last digit), at least three below the rim; an edge along x or z is level or steep; and
+// the border with the ring inside it forms the flat top of a rim above the respawn points.
+class Terraces : public testing::TestWithParam<const char*> {};
+
+// Slopes of a riser along x or z: about one cell for a step of about 2.
+constexpr double riserSlopeMin = 2.0;
+constexpr double riserSlopeMax = 4.0;
+
+TEST_P(Terraces, LevelFlatsSteepRisersAndAFlatTopRim) {
+    const std::vector<MeshRecord> records = parse(runGenerator(GetParam()));
+    ASSERT_FALSE(records.empty());
+    const std::vector<float> heights = distinctValues(records, 1);
+    ASSERT_GE(heights.size(), 4u) << "three flats and the rim";
+    EXPECT_LE(heights.size(), 6u) << "flats must be exactly level";
+    const float rim = heights.back();
+
+    const Bounds bounds = boundsOf(records);
+    const std::vector<float> xs = distinctValues(records, 0);
+    const std::vector<float> zs = distinctValues(records, 2);
+    std::map<float, int> cornersAtHeight;
+    for (const MeshRecord& r : records) {
+        const Vector3* v[3] = {&r.p, &r.q, &r.r};
+        for (int k = 0; k < 3; ++k) {
+            const Vector3& a = *v[k];
+            const Vector3& b = *v[(k + 1) % 3];
+            ++cornersAtHeight[a.y];
+            const bool alongX = a.z == b.z, alongZ = a.x == b.x;
+            if (alongX || alongZ) {
+                const double run =
+                    alongX ? std::fabs(double(b.x) - a.x) : std::fabs(double(b.z) - a.z);
+                const double slope = std::fabs(double(b.y) - a.y) / run;
+                EXPECT_TRUE(slope == 0.0 || (slope >= riserSlopeMin && slope <= riserSlopeMax))
+                    << "edge " << a << " to " << b << " has slope " << slope;
+            }
+            // The border and the grid line next to it are the rim's flat top.
+            const bool outerRing = a.x <= xs[1] || a.x >= xs[xs.size() - 2] || a.z <= zs[1] ||
+                                   a.z >= zs[zs.size() - 2];
+            if (outerRing) {
+                EXPECT_EQ(a.y, rim) << "rim corner " << a;
+            }
+            if (std::fabs(a.x) <= 20.0f && std::fabs(a.z) <= 20.0f) {
+                EXPECT_LT(a.y, rim) << "corner " << a << " under the respawn points";
+            }
+        }
+    }
+    for (const auto& [height, uses] : cornersAtHeight) {
+        EXPECT_GE(uses, 3 * 24) << "height " << height << " is a flat band, not a stray point";
+    }
+    EXPECT_LE(bounds.minX, -21.0f);
+    EXPECT_GE(bounds.maxX, 21.0f);
+    EXPECT_LE(bounds.minZ, -21.0f);
+    EXPECT_GE(bounds.maxZ, 21.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grids, Terraces,
+    testing::Values("--shape terraces", "--shape terraces --columns 49 --rows 50 --half-width 22",
+                    "--shape terraces --columns 60 --rows 45 --half-width 22"));
 
 TEST(TerrainGenerator, AnotherSeedGivesAnotherTerrain) {
     EXPECT_NE(runGenerator(""), runGenerator("--seed 7"));
@@ -282,11 +423,23 @@ TEST(TerrainGenerator, SingleTriangleCoversTheRespawnSquare) {
 }
 
 TEST(TerrainGenerator, RefusesBadOptions) {
-    for (const char* arguments : {"--shape cube", "--triangles 0", "--triangles x",
-                                  "--shape single --triangles 2", "--no-such-option"}) {
+    for (const char* arguments :
+         {"--shape cube", "--triangles 0", "--triangles x", "--shape single --triangles 2",
+          "--no-such-option", "--columns 0 --rows 5", "--columns 5 --rows x"}) {
         int status = 0;
         runGenerator(arguments, status);
         EXPECT_NE(status, 0) << arguments;
+    }
+}
+
+TEST(TerrainGenerator, GridOptionsGoTogetherAndNotWithACount) {
+    for (const char* arguments :
+         {"--columns 49", "--rows 50 --half-width 22", "--columns 10 --rows 10 --triangles 200",
+          "--shape single --columns 2 --rows 2", "--columns 20000 --rows 20000"}) {
+        int status = 0;
+        const std::string output = runGenerator(arguments, status);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << arguments;
+        EXPECT_TRUE(output.empty()) << arguments;
     }
 }
 

@@ -1,11 +1,19 @@
 // terrain-gen: writes a terrain in the mesh-file format, the same bytes for the same
 // options on every run.
 //
-// The terrain is a height field over a grid of square quads, two triangles per quad.
+// The terrain is a height field over a grid of quads, two triangles per quad. The grid
+// comes either from a triangle count (square quads, 25 quads across per tile column) or
+// from --columns and --rows (any counts, spanning [-W, W] in x and z, so that the
+// spacing need not be a round number and cells need not be square).
+//
 // Triangles are written tile by tile: a tile is 7 rows of 25 quads, 350 triangles, so
 // that each patch of 350 records that the loader makes is a compact rectangle and its
 // bounding box means something. The default, 4900 triangles, is a grid of 50 x 49 quads
-// tiled 2 x 7, from -22.5 to 22.5 in x and -22.05 to 22.05 in z.
+// tiled 2 x 7, from -22.5 to 22.5 in x and -22.05 to 22.05 in z. Where the tiles do not
+// fill whole patches (a column count that 25 does not divide), the tiles of a band share
+// its width about equally (and the bands of a grid of given rows share its height), a
+// patch runs on into the next tile, and the bands turn at the ends so that it runs on
+// next to itself.
 //
 // Every record is written P Q R with (P - Q) x (R - Q) pointing up (+y), and every grid
 // point is formatted once, so a corner shared by several triangles has the same digits in
@@ -30,6 +38,23 @@ constexpr double pi = 3.14159265358979323846;
 // Quads per tile across (x) and rows per tile (z): one tile is one patch of 350 triangles.
 constexpr int tileQuadsAcross = 25;
 constexpr int tileRows = 7;
+// Records per patch of the loader.
+constexpr long long patchRecords = 350;
+static_assert(2 * tileQuadsAcross * tileRows == patchRecords, "a full tile is one patch");
+
+// The terraces: heights in steps of this fraction of the half-width (times the amplitude),
+// about 2 for the default width, so that a riser over one cell of about 0.9 has a slope
+// of about 2.2 whatever the size of the terrain.
+constexpr double terraceStepPerHalfWidth = 0.09;
+// The flat top of the terraces' rim: a ring this wide along the border (in units), or a
+// tenth of the half-width on a small terrain; wide enough to hold the grid line next to
+// the border when the spacing is at most this minus the 0.45 by which the default grid's
+// z border falls short of W, and from 21, the edge of the respawn square, for the
+// default half-width.
+constexpr double terraceRimWidth = 1.5;
+// The most quads a grid of --columns and --rows may have: as many triangles as --triangles
+// allows.
+constexpr int maxGridQuads = 50000000;
 
 struct Options {
     std::string shape = "rolling";
@@ -37,6 +62,8 @@ struct Options {
     std::uint64_t seed = 1;
     double amplitude = 1.0;
     double halfWidth = 22.5;
+    int columns = 0;  // quads along x; with rows, instead of the triangle count
+    int rows = 0;     // quads along z
     std::string output;
 };
 
@@ -97,6 +124,22 @@ double bowlBandAndRim(const GridPoint& p, const ShapeContext& c) {
     return bowl + 0.3 * ramp + rim;
 }
 
+// Level terraces: square rings about the centre (by the larger of |x| and |z|), each one
+// flat at its own height, rising by one step from ring to ring towards the border, where a
+// flat-topped rim one step above the outer ring keeps the ball in. A ring's height is the
+// same number at each of its points, so that a flat is exactly level and its edges along
+// x and z are exactly along the axes; the risers are the cells between two rings.
+double terraces(const GridPoint& p, const ShapeContext& c) {
+    const double w = c.options.halfWidth;
+    const double border = std::max(std::fabs(p.x), std::fabs(p.z));
+    const double rimStart = w - std::min(terraceRimWidth, 0.1 * w);
+    const int level = border >= rimStart               ? 3
+                      : border >= 2.0 / 3.0 * rimStart ? 2
+                      : border >= 1.0 / 3.0 * rimStart ? 1
+                                                       : 0;
+    return level * (terraceStepPerHalfWidth * w * c.options.amplitude);
+}
+
 // The shapes, by name. Each is a height over the grid point; add one here to offer it.
 const std::map<std::string, std::pair<std::string, HeightFunction>>& shapes() {
     static const std::map<std::string, std::pair<std::string, HeightFunction>> table = {
@@ -126,6 +169,11 @@ const std::map<std::string, std::pair<std::string, HeightFunction>>& shapes() {
                   spike ? 3.0 * c.options.amplitude * unitRandom(c.options.seed, 2, p.i, p.j) : 0.0;
               return rollingHills(p, c) + bowlBandAndRim(p, c) + height;
           }}},
+        {"terraces",
+         {"level square terraces at three heights rising towards the border, joined by steep "
+          "risers one cell wide, inside a rim with a flat top (steps of 0.09 W times the "
+          "amplitude)",
+          terraces}},
     };
     return table;
 }
@@ -163,31 +211,77 @@ void writeSingleTriangle(std::ostream& out, const Options& options) {
     writeRecord(out, p, q, r);
 }
 
+// The quads to write: how many across (x) and along (z), where the first grid point lies
+// and the spacing in x and z; how many records, which may leave the last row incomplete;
+// and how the rows form bands of tiles.
+struct Grid {
+    int columns;
+    int rows;
+    double xStart;
+    double zStart;
+    double xCell;
+    double zCell;
+    long long triangles;
+    // Bands of about equal height, at most 7 rows: a grid of given rows has no short
+    // last band, a strip across the whole width whose patch would be long and thin. A grid
+    // made from a count has bands of 7 rows and the rest, where the count ends.
+    bool evenBands;
+};
+
 // The grid for the requested count: square quads, tiles of 25 x 7 quads, as many tile
 // columns as make the grid about square; the rows are as many as the count needs, and
 // the last ones may be incomplete when the count does not fill them.
-void writeGrid(std::ostream& out, const Options& options, const HeightFunction& height) {
+Grid gridForCount(const Options& options) {
     const long long quads = (options.triangles + 1) / 2;
     const int tileColumns = std::max(
         1, static_cast<int>(std::lround(std::sqrt(static_cast<double>(quads)) / tileQuadsAcross)));
     const int columns = tileColumns * tileQuadsAcross;
     const int rows = static_cast<int>((quads + columns - 1) / columns);
     const double cell = 2.0 * options.halfWidth / columns;
-    const double zStart = -0.5 * cell * rows;
+    return {.columns = columns,
+            .rows = rows,
+            .xStart = -options.halfWidth,
+            .zStart = -0.5 * cell * rows,
+            .xCell = cell,
+            .zCell = cell,
+            .triangles = options.triangles,
+            .evenBands = false};
+}
 
+// The grid of the given columns and rows over [-W, W] in x and z.
+Grid gridForColumnsAndRows(const Options& options) {
+    const double w = options.halfWidth;
+    return {.columns = options.columns,
+            .rows = options.rows,
+            .xStart = -w,
+            .zStart = -w,
+            .xCell = 2.0 * w / options.columns,
+            .zCell = 2.0 * w / options.rows,
+            .triangles = 2LL * options.columns * options.rows,
+            .evenBands = true};
+}
+
+// Where part k of n parts of about equal size begins when count things are shared out.
+int evenShare(int k, int count, int n) {
+    return static_cast<int>(static_cast<long long>(k) * count / n);
+}
+
+void writeGrid(std::ostream& out, const Options& options, const Grid& grid,
+               const HeightFunction& height) {
     ShapeContext context{options, {}};
     for (int k = 0; k < 4; ++k) {
         context.phase[k] = 2.0 * pi * unitRandom(options.seed, 0, k, 0);
     }
 
     // Format every grid point once.
-    std::vector<std::string> points(static_cast<std::size_t>(columns + 1) * (rows + 1));
+    const int columns = grid.columns;
+    std::vector<std::string> points(static_cast<std::size_t>(columns + 1) * (grid.rows + 1));
     auto at = [&](int i, int j) -> std::string& {
         return points[static_cast<std::size_t>(j) * (columns + 1) + i];
     };
-    for (int j = 0; j <= rows; ++j) {
+    for (int j = 0; j <= grid.rows; ++j) {
         for (int i = 0; i <= columns; ++i) {
-            const GridPoint p{-options.halfWidth + cell * i, zStart + cell * j, i, j};
+            const GridPoint p{grid.xStart + grid.xCell * i, grid.zStart + grid.zCell * j, i, j};
             at(i, j) = formatPoint(p.x, height(p, context), p.z);
         }
     }
@@ -195,17 +289,33 @@ void writeGrid(std::ostream& out, const Options& options, const HeightFunction& 
     // Quad (i, j) has corners a = (i, j), b = (i + 1, j), c = (i + 1, j + 1), d = (i, j + 1),
     // x growing with i and z with j. Since z x x = +y, the record d a b ((d - a) along +z,
     // (b - a) along +x) faces up, and so does b c d.
+    const int tileColumns = (columns + tileQuadsAcross - 1) / tileQuadsAcross;
     long long written = 0;
-    for (int bandStart = 0; bandStart < rows; bandStart += tileRows) {
-        const int bandEnd = std::min(rows, bandStart + tileRows);
-        for (int tile = 0; tile < tileColumns; ++tile) {
+    bool leftToRight = true;
+    const int bandCount = (grid.rows + tileRows - 1) / tileRows;
+    for (int band = 0; band < bandCount; ++band) {
+        const int bandStart =
+            grid.evenBands ? evenShare(band, grid.rows, bandCount) : band * tileRows;
+        const int bandEnd = grid.evenBands ? evenShare(band + 1, grid.rows, bandCount)
+                                           : std::min(grid.rows, bandStart + tileRows);
+        // A band that begins a patch runs from the left; one that continues the patch of
+        // the band below runs back from the side where that band ended, tiles and rows
+        // alike, so that the patch's box stays small.
+        leftToRight = written % patchRecords == 0 || !leftToRight;
+        for (int t = 0; t < tileColumns; ++t) {
+            const int tile = leftToRight ? t : tileColumns - 1 - t;
+            // Tiles of about equal width, none wider than 25: all 25 wide when 25 divides
+            // the columns.
+            const int first = evenShare(tile, columns, tileColumns);
+            const int width = evenShare(tile + 1, columns, tileColumns) - first;
             for (int j = bandStart; j < bandEnd; ++j) {
-                for (int i = tile * tileQuadsAcross; i < (tile + 1) * tileQuadsAcross; ++i) {
-                    if (written < options.triangles) {
+                for (int s = 0; s < width; ++s) {
+                    const int i = leftToRight ? first + s : first + width - 1 - s;
+                    if (written < grid.triangles) {
                         writeRecord(out, at(i, j + 1), at(i, j), at(i + 1, j));
                         ++written;
                     }
-                    if (written < options.triangles) {
+                    if (written < grid.triangles) {
                         writeRecord(out, at(i + 1, j), at(i + 1, j + 1), at(i, j + 1));
                         ++written;
                     }
@@ -242,15 +352,46 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(-100.0, 100.0))
         ->capture_default_str();
     app.add_option("--half-width", options.halfWidth,
-                   "the grid runs from -W to W in x (and about as far in z)")
+                   "the grid runs from -W to W in x (and about as far in z; with --columns "
+                   "and --rows exactly as far)")
         ->check(CLI::Range(0.001, 10000.0))
         ->capture_default_str();
+    auto* columns =
+        app.add_option("--columns", options.columns,
+                       "quads along x, with --rows instead of --triangles: a grid of columns x "
+                       "rows quads over [-W, W] in x and z, 2 x columns x rows triangles")
+            ->check(CLI::Range(1, maxGridQuads));
+    auto* rows = app.add_option("--rows", options.rows, "quads along z, with --columns")
+                     ->check(CLI::Range(1, maxGridQuads));
     app.add_option("-o,--output", options.output, "file to write (default: standard output)");
     CLI11_PARSE(app, argc, argv);
 
     if (options.shape == "single" && count->count() > 0 && options.triangles != 1) {
         std::cerr << "terrain-gen: the shape single has exactly one triangle\n";
         return 2;
+    }
+    const bool gridGiven = columns->count() > 0 || rows->count() > 0;
+    if (gridGiven) {
+        if (columns->count() == 0 || rows->count() == 0) {
+            std::cerr << "terrain-gen: --columns and --rows go together: give both, or neither "
+                         "for a grid made from --triangles\n";
+            return 2;
+        }
+        if (count->count() > 0) {
+            std::cerr << "terrain-gen: --triangles cannot be given with --columns and --rows: "
+                         "the grid has 2 x columns x rows triangles\n";
+            return 2;
+        }
+        if (options.shape == "single") {
+            std::cerr << "terrain-gen: the shape single has no grid: leave out --columns and "
+                         "--rows\n";
+            return 2;
+        }
+        if (static_cast<long long>(options.columns) * options.rows > maxGridQuads) {
+            std::cerr << "terrain-gen: " << options.columns << " x " << options.rows
+                      << " quads are too many: at most " << maxGridQuads << '\n';
+            return 2;
+        }
     }
 
     std::ofstream file;
@@ -266,7 +407,8 @@ int main(int argc, char** argv) {
     if (options.shape == "single") {
         writeSingleTriangle(out, options);
     } else {
-        writeGrid(out, options, shapes().at(options.shape).second);
+        const Grid grid = gridGiven ? gridForColumnsAndRows(options) : gridForCount(options);
+        writeGrid(out, options, grid, shapes().at(options.shape).second);
     }
     out.flush();
     if (!out) {
