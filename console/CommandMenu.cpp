@@ -6,8 +6,8 @@
 #include <ostream>
 
 #include "geometry/Triangle.h"
+#include "math/DecimalWord.h"
 #include "math/Vector3.h"
-#include "world/MeshFile.h"
 #include "world/World.h"
 
 namespace {
@@ -192,13 +192,13 @@ bool CommandMenu::readFloat(const char* prompt, float& value) {
         if (!readWord(word)) {
             return false;
         }
-        switch (parseFloatWord(word, value)) {
-            case FloatWord::ok:
+        switch (parseDecimalWord(word, value)) {
+            case NumberWord::ok:
                 return true;
-            case FloatWord::notANumber:
+            case NumberWord::notANumber:
                 line(notANumber);
                 break;
-            case FloatWord::outOfRange:
+            case NumberWord::outOfRange:
                 line(numberTooLarge);
                 break;
         }
