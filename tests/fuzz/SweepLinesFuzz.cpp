@@ -30,6 +30,7 @@
 #include "geometry/Triangle.h"
 #include "math/Vector3.h"
 #include "physics/PhysicsEngine.h"
+#include "world/NeighbourIndex.h"
 #include "world/Patch.h"
 
 namespace {
@@ -59,6 +60,7 @@ struct SmallTerrain {
     SmallTerrain() {
         Patch first(17);
         Patch second(34);
+        std::vector<Triangle*> linked;
         for (std::size_t i = 0; i < std::size(corners); ++i) {
             const float* c = corners[i];
             Vector3* v[3];
@@ -68,13 +70,8 @@ struct SmallTerrain {
             }
             triangles.push_back(std::make_unique<Triangle>(v[0], v[1], v[2], false));
             Triangle* t = triangles.back().get();
-            for (std::size_t k = 0; k + 1 < triangles.size(); ++k) {
-                Triangle* u = triangles[k].get();
-                if (u->hasVertex(*v[0]) || u->hasVertex(*v[1]) || u->hasVertex(*v[2])) {
-                    u->addNeighbour(t);
-                    t->addNeighbour(u);
-                }
-            }
+            linked.push_back(t);
+            linkNeighboursByScan(linked, t);
             (i < 6 ? first : second).addTriangle(t);
         }
         patches = {first, second};
