@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "app/ProgramWindow.h"
 #include "app/Shell.h"
 #include "world/World.h"
 
@@ -36,10 +37,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    glutInit(&argc, argv);
-    glutInitWindowSize(600, 400);
-    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-    glutCreateWindow("Avast ye corvantry, plunder yon landlubbers off the port beam");
+    createProgramWindow(argc, argv,
+                        "Avast ye corvantry, plunder yon landlubbers off the port beam");
 
     glutDisplayFunc(displayCallback);
     glutReshapeFunc(reshapeCallback);

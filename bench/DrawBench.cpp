@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BenchTerrain.h"
+#include "app/ProgramWindow.h"
 #include "app/RenderingState.h"
 #include "math/Vector3.h"
 #include "world/Patch.h"
@@ -25,13 +26,7 @@ bool openWindow() {
         if (std::getenv("DISPLAY") == nullptr) {
             return false;
         }
-        int argc = 1;
-        char name[] = "trundleball-bench";
-        char* argv[] = {name, nullptr};
-        glutInit(&argc, argv);
-        glutInitWindowSize(600, 400);
-        glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-        glutCreateWindow("trundleball-bench");
+        createProgramWindow("trundleball-bench");
         setRenderingState(lightVector);
         return true;
     }();

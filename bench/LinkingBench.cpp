@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <deque>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -108,5 +109,20 @@ void BM_ReadMeshFile(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReadMeshFile)->Unit(benchmark::kMillisecond);
+
+// The floor that the reader is measured against: the same numbers extracted from a stream
+// one float at a time, with no checks and no records.
+void BM_ReadMeshFile_BareStream(benchmark::State& state) {
+    constexpr int numbers = 4900 * 9;
+    for (auto _ : state) {
+        std::ifstream file(std::string(TRUNDLEBALL_SOURCE_DIR) + "/data/testfile.txt");
+        std::vector<float> values(numbers);
+        for (float& value : values) {
+            file >> value;
+        }
+        benchmark::DoNotOptimize(values.data());
+    }
+}
+BENCHMARK(BM_ReadMeshFile_BareStream)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,13 +1,14 @@
 #include "console/CommandMenu.h"
 
 #include <charconv>
+#include <functional>
 #include <istream>
 #include <limits>
 #include <ostream>
 
 #include "geometry/Triangle.h"
+#include "math/DecimalWord.h"
 #include "math/Vector3.h"
-#include "world/MeshFile.h"
 #include "world/World.h"
 
 namespace {
@@ -32,11 +33,9 @@ const char* const notATriangle =
     "These values make no triangle (the first xValue and the zValue must not be 0); the "
     "terrain is unchanged.";
 
-enum class IntegerWord { ok, notAnInteger, outOfRange };
-
 // Reads the whole word as a 32-bit integer: an optional sign and decimal digits only, so
 // that "2.5" is refused rather than read as 2.
-IntegerWord parseIntegerWord(const std::string& word, std::int32_t& value) {
+NumberWord parseIntegerWord(std::string_view word, std::int32_t& value) {
     const char* begin = word.data();
     const char* end = word.data() + word.size();
     if (begin != end && *begin == '+' && begin + 1 != end && begin[1] != '-') {
@@ -45,16 +44,16 @@ IntegerWord parseIntegerWord(const std::string& word, std::int32_t& value) {
     std::int32_t parsed = 0;
     const auto [stop, error] = std::from_chars(begin, end, parsed);
     if (stop != end || begin == end) {
-        return IntegerWord::notAnInteger;
+        return NumberWord::notANumber;
     }
     if (error == std::errc::result_out_of_range) {
-        return IntegerWord::outOfRange;
+        return NumberWord::outOfRange;
     }
     if (error != std::errc()) {
-        return IntegerWord::notAnInteger;
+        return NumberWord::notANumber;
     }
     value = parsed;
-    return IntegerWord::ok;
+    return NumberWord::ok;
 }
 
 }  // namespace
@@ -186,41 +185,34 @@ bool CommandMenu::readWord(std::string& word) {
 }
 
 bool CommandMenu::readFloat(const char* prompt, float& value) {
-    for (;;) {
-        out << prompt;
-        std::string word;
-        if (!readWord(word)) {
-            return false;
-        }
-        switch (parseFloatWord(word, value)) {
-            case FloatWord::ok:
-                return true;
-            case FloatWord::notANumber:
-                line(notANumber);
-                break;
-            case FloatWord::outOfRange:
-                line(numberTooLarge);
-                break;
-        }
-        skipRestOfLine();
-    }
+    return readNumber(
+        prompt, [&value](std::string_view word) { return parseDecimalWord(word, value); },
+        notANumber, numberTooLarge);
 }
 
 bool CommandMenu::readInteger(const char* prompt, std::int32_t& value) {
+    return readNumber(
+        prompt, [&value](std::string_view word) { return parseIntegerWord(word, value); },
+        notAWholeNumber, wholeNumberTooLarge);
+}
+
+bool CommandMenu::readNumber(const char* prompt,
+                             const std::function<NumberWord(std::string_view)>& parse,
+                             const char* notANumberLine, const char* outOfRangeLine) {
     for (;;) {
         out << prompt;
         std::string word;
         if (!readWord(word)) {
             return false;
         }
-        switch (parseIntegerWord(word, value)) {
-            case IntegerWord::ok:
+        switch (parse(word)) {
+            case NumberWord::ok:
                 return true;
-            case IntegerWord::notAnInteger:
-                line(notAWholeNumber);
+            case NumberWord::notANumber:
+                line(notANumberLine);
                 break;
-            case IntegerWord::outOfRange:
-                line(wholeNumberTooLarge);
+            case NumberWord::outOfRange:
+                line(outOfRangeLine);
                 break;
         }
         skipRestOfLine();

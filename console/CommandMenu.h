@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 class Vector3;
+enum class NumberWord;
 class World;
 
 // The console menu that the space bar opens: reads commands word by word until "exit"
@@ -33,6 +36,10 @@ class CommandMenu {
     // Writes the prompt and reads one value, asking again until a word reads as one.
     bool readFloat(const char* prompt, float& value);
     bool readInteger(const char* prompt, std::int32_t& value);
+    // The loop that both share: parse reads a word into the caller's value; a word that
+    // it refuses gets the line for its kind of refusal and the prompt is asked again.
+    bool readNumber(const char* prompt, const std::function<NumberWord(std::string_view)>& parse,
+                    const char* notANumberLine, const char* outOfRangeLine);
     // The title on a line of its own, then the three prompts "x: ", "y: ", "z: " in turn.
     bool readPoint(const char* title, Vector3& point);
     // Skips what is left of the current input line after a refused word.

@@ -1,9 +1,6 @@
 #include "world/MeshFile.h"
 
 #include <cerrno>
-#include <charconv>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +8,8 @@
 #include <sstream>
 #include <streambuf>
 #include <system_error>
+
+#include "math/DecimalWord.h"
 
 namespace {
 
@@ -31,47 +30,9 @@ std::string describe(const std::string& fileName, std::size_t record, std::size_
     return text.str();
 }
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 // The white space that stream extraction skips in the C locale.
 bool isSpace(int c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// True when word is [+-] (digits [. digits] | . digits) [(e|E) [+-] digits].
-bool isDecimalNotation(std::string_view word) {
-    std::size_t i = 0;
-    const std::size_t n = word.size();
-    auto digits = [&] {
-        const std::size_t from = i;
-        while (i < n && isDigit(word[i])) {
-            ++i;
-        }
-        return i - from;
-    };
-    if (i < n && (word[i] == '+' || word[i] == '-')) {
-        ++i;
-    }
-    std::size_t mantissaDigits = digits();
-    if (i < n && word[i] == '.') {
-        ++i;
-        mantissaDigits += digits();
-    }
-    if (mantissaDigits == 0) {
-        return false;
-    }
-    if (i < n && (word[i] == 'e' || word[i] == 'E')) {
-        ++i;
-        if (i < n && (word[i] == '+' || word[i] == '-')) {
-            ++i;
-        }
-        if (digits() == 0) {
-            return false;
-        }
-    }
-    return i == n;
 }
 
 // Reads white-space separated words from a stream buffer and counts the lines, so that a
@@ -138,29 +99,6 @@ MeshFileError::MeshFileError(std::string fileName, std::size_t record, std::size
       lineNumber(line),
       why(std::move(reason)) {}
 
-FloatWord parseFloatWord(std::string_view word, float& value) {
-    if (!isDecimalNotation(word)) {
-        return FloatWord::notANumber;
-    }
-    // from_chars takes no leading plus sign.
-    std::string_view digits = word[0] == '+' ? word.substr(1) : word;
-    float parsed = 0.0f;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), parsed);
-    if (error == std::errc() && end == digits.data() + digits.size()) {
-        value = parsed;
-        return FloatWord::ok;
-    }
-    // Out of range either way: too large is refused, too small reads as strtof rounds it
-    // (zero or a subnormal), as stream extraction of a float does.
-    const std::string copy(digits);
-    const float rounded = std::strtof(copy.c_str(), nullptr);
-    if (!std::isfinite(rounded)) {
-        return FloatWord::outOfRange;
-    }
-    value = rounded;
-    return FloatWord::ok;
-}
-
 std::vector<MeshRecord> readMeshRecords(std::istream& in, const std::string& fileName,
                                         RecordCount count) {
     WordReader reader(in.rdbuf());
@@ -192,13 +130,13 @@ std::vector<MeshRecord> readMeshRecords(std::istream& in, const std::string& fil
                 }
                 throw MeshFileError(fileName, recordNumber, reader.lastWordLine(), reason);
             }
-            switch (parseFloatWord(word, numbers[k])) {
-                case FloatWord::ok:
+            switch (parseDecimalWord(word, numbers[k])) {
+                case NumberWord::ok:
                     break;
-                case FloatWord::notANumber:
+                case NumberWord::notANumber:
                     throw MeshFileError(fileName, recordNumber, reader.lastWordLine(),
                                         quotedWord(word) + " is not a decimal number");
-                case FloatWord::outOfRange:
+                case NumberWord::outOfRange:
                     throw MeshFileError(fileName, recordNumber, reader.lastWordLine(),
                                         quotedWord(word) + " is too large for a float");
             }

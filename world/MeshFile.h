@@ -4,7 +4,6 @@
 #include <iosfwd>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "math/Vector3.h"
@@ -62,14 +61,3 @@ void openMeshFile(const std::string& path, std::ifstream& file);
 // Opens and reads the file at path. A file that does not open, or a directory, gives a
 // MeshFileError with the system's reason.
 std::vector<MeshRecord> readMeshFile(const std::string& path, RecordCount count);
-
-// The result of reading one word as a float, as the mesh file and the console read them.
-enum class FloatWord {
-    ok,
-    notANumber,  // not in decimal notation: "abc", "1.5x", "nan", "inf", "0x10"
-    outOfRange,  // decimal, but beyond the largest float: "1e39"
-};
-
-// Reads the whole word as one decimal number rounded to the nearest float. A value too
-// small for a float reads as zero or the nearest subnormal, as stream extraction does.
-FloatWord parseFloatWord(std::string_view word, float& value);

@@ -46,5 +46,6 @@ class NeighbourIndex {
 
 // The plain scan: visits the triangles of list from the first up to (not including) the
 // first one equal to t, and links t with each that has one of t's vertex values. Kept
-// as the reference that NeighbourIndex is tested against.
+// as the reference that NeighbourIndex is tested against, and the linking of the small
+// meshes that tests and benchmarks build by hand.
 void linkNeighboursByScan(const std::vector<Triangle*>& list, Triangle* t);

@@ -14,6 +14,7 @@
 
 #include "FuzzCheck.h"
 #include "geometry/Triangle.h"
+#include "math/DecimalWord.h"
 #include "world/MeshFile.h"
 #include "world/Patch.h"
 #include "world/Terrain.h"
@@ -57,14 +58,14 @@ bool sameFloat(float a, float b) {
 // to the same float; one that it refused as too large is one that strtof overflows.
 void checkWordParse(const std::string& word) {
     float value = 0.0f;
-    const FloatWord result = parseFloatWord(word, value);
-    if (result == FloatWord::notANumber) {
+    const NumberWord result = parseDecimalWord(word, value);
+    if (result == NumberWord::notANumber) {
         return;
     }
     char* end = nullptr;
     const float expected = std::strtof(word.c_str(), &end);
     FUZZ_CHECK(end == word.c_str() + word.size(), "a number word is read whole by strtof");
-    if (result == FloatWord::outOfRange) {
+    if (result == NumberWord::outOfRange) {
         FUZZ_CHECK(std::isinf(expected), "only a word beyond the largest float is out of range");
         return;
     }

@@ -1,11 +1,11 @@
 // Any bytes as the standard input of the simulator's sweep mode. Each line either reads
-// as exactly seven finite numbers, the same floats that strtof gives for its seven
-// words, or is refused; a line that reads is swept over a small terrain as the physics
-// step searches it: the time of impact is within [0, 1] and the normal finite, of unit
-// length where a contact was found and (0, 1, 0) where none was. The whole simulator then
-// sweeps the same input over the same terrain read from a mesh file: one row per line up
-// to the first line it refuses, which it names with exit status 1, the same bytes with
-// and without --brute-force.
+// as exactly seven finite numbers in decimal notation, the same floats that strtof gives
+// for its seven words, or is refused; a line that reads is swept over a small terrain as
+// the physics step searches it: the time of impact is within [0, 1] and the normal
+// finite, of unit length where a contact was found and (0, 1, 0) where none was. The
+// whole simulator then sweeps the same input over the same terrain read from a mesh
+// file: one row per line up to the first line it refuses, which it names with exit
+// status 1, the same bytes with and without --brute-force.
 
 #include <cmath>
 #include <cstddef>
@@ -30,6 +30,7 @@
 #include "geometry/Triangle.h"
 #include "math/Vector3.h"
 #include "physics/PhysicsEngine.h"
+#include "world/NeighbourIndex.h"
 #include "world/Patch.h"
 
 namespace {
@@ -59,6 +60,7 @@ struct SmallTerrain {
     SmallTerrain() {
         Patch first(17);
         Patch second(34);
+        std::vector<Triangle*> linked;
         for (std::size_t i = 0; i < std::size(corners); ++i) {
             const float* c = corners[i];
             Vector3* v[3];
@@ -68,13 +70,8 @@ struct SmallTerrain {
             }
             triangles.push_back(std::make_unique<Triangle>(v[0], v[1], v[2], false));
             Triangle* t = triangles.back().get();
-            for (std::size_t k = 0; k + 1 < triangles.size(); ++k) {
-                Triangle* u = triangles[k].get();
-                if (u->hasVertex(*v[0]) || u->hasVertex(*v[1]) || u->hasVertex(*v[2])) {
-                    u->addNeighbour(t);
-                    t->addNeighbour(u);
-                }
-            }
+            linked.push_back(t);
+            linkNeighboursByScan(linked, t);
             (i < 6 ? first : second).addTriangle(t);
         }
         patches = {first, second};
@@ -89,7 +86,9 @@ bool sameFloat(float a, float b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// The words of the line and whether each reads whole with strtof as a finite float.
+// The words of the line and whether each reads whole with strtof as a finite float in
+// decimal notation: only digits, signs, points and exponent letters, so that strtof's
+// hexadecimal numbers, "inf" and "nan" are not numbers here.
 bool readsAsSevenFiniteNumbers(std::string_view line, float values[7]) {
     int count = 0;
     std::size_t at = 0;
@@ -105,7 +104,9 @@ bool readsAsSevenFiniteNumbers(std::string_view line, float values[7]) {
         const std::string word(line.substr(at, end - at));
         char* parsedEnd = nullptr;
         const float value = std::strtof(word.c_str(), &parsedEnd);
-        if (count == 7 || parsedEnd != word.c_str() + word.size() || !std::isfinite(value)) {
+        const bool decimal = word.find_first_not_of("0123456789+-.eE") == std::string::npos;
+        if (count == 7 || !decimal || parsedEnd != word.c_str() + word.size() ||
+            !std::isfinite(value)) {
             return false;
         }
         values[count++] = value;

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <iostream>
 
+#include "app/ProgramWindow.h"
+
 namespace {
 
 // Keeps the graphics driver that the context loaded (Mesa's *_dri.so) mapped until the
@@ -36,13 +38,7 @@ void ensureGlContext() {
         std::cerr << "this test needs a display; run it under xvfb-run -a" << std::endl;
         std::abort();
     }
-    int argc = 1;
-    char name[] = "gl_tests";
-    char* argv[] = {name, nullptr};
-    glutInit(&argc, argv);
-    glutInitWindowSize(600, 400);
-    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-    glutCreateWindow("gl_tests");
+    createProgramWindow("gl_tests");
     pinGraphicsDriver();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();

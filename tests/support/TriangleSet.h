@@ -6,6 +6,7 @@
 
 #include "geometry/Triangle.h"
 #include "math/Vector3.h"
+#include "world/NeighbourIndex.h"
 
 // Owns the vertices and triangles of a small test mesh, built with our own matrix
 // arithmetic (no window). Each triangle gets vertex objects of its own, as the loader does.
@@ -19,19 +20,13 @@ class TriangleSet {
         return *triangles.back();
     }
 
-    // Links every pair of triangles that share a vertex position, both ways.
+    // Links every pair of triangles that share a vertex position, both ways, with the
+    // loader's plain scan: each triangle in turn with the ones before it.
     void linkNeighbours() {
-        for (std::size_t i = 0; i < triangles.size(); ++i) {
-            for (std::size_t j = i + 1; j < triangles.size(); ++j) {
-                Triangle& first = *triangles[i];
-                Triangle& second = *triangles[j];
-                if (first.hasVertex(*second.getVertex(0)) ||
-                    first.hasVertex(*second.getVertex(1)) ||
-                    first.hasVertex(*second.getVertex(2))) {
-                    first.addNeighbour(&second);
-                    second.addNeighbour(&first);
-                }
-            }
+        std::vector<Triangle*> linked;
+        for (const std::unique_ptr<Triangle>& t : triangles) {
+            linked.push_back(t.get());
+            linkNeighboursByScan(linked, t.get());
         }
     }
 

@@ -54,6 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"comma", "0,1 0 0 -1 0 0.1", false},
                       LineCase{"not a number", "0 1 0 0 -1 0 nan", false},
                       LineCase{"infinite", "inf 1 0 0 -1 0 0.1", false},
+                      LineCase{"hexadecimal", "0 1 0 0x1p3 -1 0 0.1", false},
                       LineCase{"beyond float", "0 1 0 0 -1 0 1e39", false}),
     [](const ::testing::TestParamInfo<LineCase>& info) {
         std::string name = info.param.name;
@@ -207,19 +208,23 @@ TEST_P(SimUsageError, PrintsTheUsageOnStandardErrorWithStatusTwo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Words, SimUsageError,
-    ::testing::Values(UsageCase{"no_mode", {}}, UsageCase{"unknown_mode", {"walk"}},
-                      UsageCase{"unknown_option", {"run", "--speed", "3"}},
-                      UsageCase{"missing_value", {"run", "--steps"}},
-                      UsageCase{"negative_steps", {"run", "--steps", "-1"}},
-                      UsageCase{"fractional_steps", {"run", "--steps", "2.5"}},
-                      UsageCase{"text_dt", {"run", "--dt", "fast"}},
-                      UsageCase{"infinite_dt", {"run", "--dt", "inf"}},
-                      UsageCase{"five_ball_numbers", {"run", "--ball", "1", "2", "3", "4", "5"}},
-                      UsageCase{"ball_not_a_number",
-                                {"run", "--ball", "1", "2", "3", "4", "5", "x"}},
-                      UsageCase{"negative_seed", {"run", "--seed", "-3"}},
-                      UsageCase{"run_option_in_sweep", {"sweep", "--steps", "3"}},
-                      UsageCase{"stray_word", {"run", "extra"}}),
+    ::testing::Values(
+        UsageCase{"no_mode", {}}, UsageCase{"unknown_mode", {"walk"}},
+        UsageCase{"unknown_option", {"run", "--speed", "3"}},
+        UsageCase{"missing_value", {"run", "--steps"}},
+        UsageCase{"negative_steps", {"run", "--steps", "-1"}},
+        UsageCase{"fractional_steps", {"run", "--steps", "2.5"}},
+        UsageCase{"text_dt", {"run", "--dt", "fast"}},
+        UsageCase{"infinite_dt", {"run", "--dt", "inf"}},
+        UsageCase{"hexadecimal_dt", {"run", "--dt", "0x1p-6"}},
+        UsageCase{"dt_beyond_double", {"run", "--dt", "1e309"}},
+        UsageCase{"ball_hexadecimal", {"run", "--ball", "1", "2", "0x3", "4", "5", "6"}},
+        UsageCase{"ball_beyond_float", {"run", "--ball", "1", "2", "3", "4", "5", "1e39"}},
+        UsageCase{"five_ball_numbers", {"run", "--ball", "1", "2", "3", "4", "5"}},
+        UsageCase{"ball_not_a_number", {"run", "--ball", "1", "2", "3", "4", "5", "x"}},
+        UsageCase{"negative_seed", {"run", "--seed", "-3"}},
+        UsageCase{"run_option_in_sweep", {"sweep", "--steps", "3"}},
+        UsageCase{"stray_word", {"run", "extra"}}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

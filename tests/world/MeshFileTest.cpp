@@ -208,37 +208,4 @@ TEST(MeshFile, ReadsAFileFromDisk) {
     std::filesystem::remove(path);
 }
 
-struct WordCase {
-    const char* word;
-    FloatWord result;
-    float value;
-};
-
-class FloatWords : public testing::TestWithParam<WordCase> {};
-
-TEST_P(FloatWords, ReadAsAWhole) {
-    float value = -12345.0f;
-    EXPECT_EQ(parseFloatWord(GetParam().word, value), GetParam().result) << GetParam().word;
-    if (GetParam().result == FloatWord::ok) {
-        EXPECT_EQ(value, GetParam().value) << GetParam().word;
-    } else {
-        EXPECT_EQ(value, -12345.0f) << "a refused word leaves the value alone";
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FloatWords,
-    testing::Values(
-        WordCase{"0", FloatWord::ok, 0.0f}, WordCase{"-2.5", FloatWord::ok, -2.5f},
-        WordCase{"+2.5", FloatWord::ok, 2.5f}, WordCase{".5", FloatWord::ok, 0.5f},
-        WordCase{"5.", FloatWord::ok, 5.0f}, WordCase{"1e3", FloatWord::ok, 1000.0f},
-        WordCase{"0.1", FloatWord::ok, 0.1f},
-        WordCase{"3.4028234e38", FloatWord::ok, 3.4028234e38f},
-        WordCase{"3.5e38", FloatWord::outOfRange, 0}, WordCase{"1e39", FloatWord::outOfRange, 0},
-        WordCase{"", FloatWord::notANumber, 0}, WordCase{"-", FloatWord::notANumber, 0},
-        WordCase{".", FloatWord::notANumber, 0}, WordCase{"+-1", FloatWord::notANumber, 0},
-        WordCase{"nan", FloatWord::notANumber, 0}, WordCase{"INF", FloatWord::notANumber, 0},
-        WordCase{"1e+", FloatWord::notANumber, 0}, WordCase{"2.5.1", FloatWord::notANumber, 0},
-        WordCase{" 1", FloatWord::notANumber, 0}));
-
 }  // namespace

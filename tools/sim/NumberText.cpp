@@ -1,25 +1,18 @@
 #include "NumberText.h"
 
-#include <cctype>
 #include <charconv>
-#include <cstdlib>
+
+#include "math/DecimalWord.h"
 
 namespace {
 
 // Longest shortest-form float: sign, 9 digits, point, exponent "e-45".
 constexpr int floatTextCapacity = 32;
 
-// strtof and strtod skip leading white space and accept a leading '+'; a token never
-// holds white space, so only a complete parse of the whole token counts.
-template <typename Number, typename Parse>
-std::optional<Number> parseWhole(std::string_view token, Parse parse) {
-    if (token.empty() || std::isspace(static_cast<unsigned char>(token.front()))) {
-        return std::nullopt;
-    }
-    const std::string text(token);
-    char* end = nullptr;
-    const Number value = parse(text.c_str(), &end);
-    if (end != text.c_str() + text.size()) {
+template <typename Number>
+std::optional<Number> parseWhole(std::string_view token) {
+    Number value{};
+    if (parseDecimalWord(token, value) != NumberWord::ok) {
         return std::nullopt;
     }
     return value;
@@ -40,9 +33,9 @@ std::string formatFloat(float value) {
 }
 
 std::optional<float> parseFloat(std::string_view token) {
-    return parseWhole<float>(token, [](const char* s, char** end) { return std::strtof(s, end); });
+    return parseWhole<float>(token);
 }
 
 std::optional<double> parseDouble(std::string_view token) {
-    return parseWhole<double>(token, [](const char* s, char** end) { return std::strtod(s, end); });
+    return parseWhole<double>(token);
 }

@@ -3,7 +3,6 @@
 #include <CLI/CLI.hpp>
 
 #include <charconv>
-#include <cmath>
 #include <limits>
 #include <ostream>
 #include <string_view>
@@ -40,7 +39,7 @@ CLI::ValidationError badValue(const std::string& option, const std::string& text
 
 float finiteFloat(const std::string& option, const std::string& text) {
     const std::optional<float> value = parseFloat(text);
-    if (!value || !std::isfinite(*value)) {
+    if (!value) {
         throw badValue(option, text, "a finite number");
     }
     return *value;
@@ -107,7 +106,7 @@ SimCommandLine parseSimCommandLine(int argc, const char* const* argv, std::ostre
         }
         if (dtOption->count() > 0) {
             const std::optional<double> dt = parseDouble(dtText);
-            if (!dt || !std::isfinite(*dt)) {
+            if (!dt) {
                 throw badValue("--dt", dtText, "a finite number of seconds");
             }
             options.dt = *dt;

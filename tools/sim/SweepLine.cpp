@@ -1,7 +1,5 @@
 #include "SweepLine.h"
 
-#include <cmath>
-
 #include "NumberText.h"
 
 namespace {
@@ -34,7 +32,7 @@ std::optional<SweepLine> parseSweepLine(std::string_view line) {
             return std::nullopt;  // more than seven numbers
         }
         const std::optional<float> value = parseFloat(line.substr(at, tokenEnd - at));
-        if (!value || !std::isfinite(*value)) {
+        if (!value) {
             return std::nullopt;
         }
         values[count++] = *value;

@@ -1,0 +1,28 @@
+#include "app/ProgramWindow.h"
+
+#include <GL/freeglut.h>
+
+#include <string>
+
+namespace {
+
+constexpr int windowWidth = 600;
+constexpr int windowHeight = 400;
+
+}  // namespace
+
+void createProgramWindow(int& argc, char** argv, const char* title) {
+    glutInit(&argc, argv);
+    glutInitWindowSize(windowWidth, windowHeight);
+    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
+    glutCreateWindow(title);
+}
+
+void createProgramWindow(const char* name) {
+    // The toolkit may keep argv[0] as the program's name, so it outlives this call.
+    static std::string programName;
+    programName = name;
+    char* argv[] = {programName.data(), nullptr};
+    int argc = 1;
+    createProgramWindow(argc, argv, name);
+}

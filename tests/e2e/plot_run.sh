@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# tools/plot-run on a short run of the simulator: a PNG picture of the size it draws, from
+# standard input and from a file alike; output that is not a run is refused with one
+# message and status 1, and no picture.
+set -euo pipefail
+source "$(dirname "$0")/lib/common.bash"
+SIM="$BUILD_DIR/trundleball-sim"
+PLOT="$SOURCE_DIR/tools/plot-run"
+cd "$ARTIFACTS"
+
+# is_picture FILE: a PNG of 1400 x 620 pixels.
+is_picture() {
+    [ -s "$1" ] || fail "$1: no picture written"
+    [ "$(head -c 8 "$1" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "$1: not a PNG file"
+    [ "$(identify -format '%wx%h' "$1")" = 1400x620 ] || fail "$1: not 1400 x 620 pixels"
+}
+
+"$SIM" run --mesh "$SOURCE_DIR/data/testfile.txt" --steps 200 --seed 1 >run.csv
+"$PLOT" -o from-stdin.png <run.csv
+is_picture from-stdin.png
+"$PLOT" --dt 0.02 --title "a run's picture" -o from-file.png run.csv
+is_picture from-file.png
+
+# Not a run: a sweep's output, and a row with a word that is not a number.
+printf 't,nx,ny,nz\n1,0,1,0\n' >sweep.csv
+{ head -3 run.csv; echo "4,1,2,x,0,0,0"; } >bad-row.csv
+for input in sweep.csv bad-row.csv; do
+    status=0
+    "$PLOT" -o refused.png "$input" 2>refused.err || status=$?
+    [ "$status" -eq 1 ] || fail "$input: exit status $status, expected 1"
+    [ "$(wc -l <refused.err)" -eq 1 ] && grep -q "^plot-run: $input: line" refused.err ||
+        fail "$input: not one message naming the file and the line: $(cat refused.err)"
+    [ ! -e refused.png ] || fail "$input: a picture was written"
+done
+
+echo "plot_run: all checks passed"
