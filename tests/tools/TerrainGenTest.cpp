@@ -18,31 +18,14 @@
 
 #include <sys/wait.h>
 
+#include "support/TerrainGenRun.h"
 #include "world/MeshFile.h"
 
 namespace {
 
-std::string generatorPath() {
-    const char* dir = std::getenv("TRUNDLEBALL_BUILD_DIR");
-    return std::string(dir != nullptr ? dir : TRUNDLEBALL_BUILD_DIR) + "/terrain-gen";
-}
-
 // Standard output of terrain-gen with the given arguments; the exit status in status.
 std::string runGenerator(const std::string& arguments, int& status) {
-    const std::string command = generatorPath() + " " + arguments + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        status = -1;
-        return {};
-    }
-    std::string output;
-    char buffer[65536];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        output.append(buffer, n);
-    }
-    status = pclose(pipe);
-    return output;
+    return runTerrainGen(arguments, status);
 }
 
 std::string runGenerator(const std::string& arguments) {

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+// Runs the built terrain generator with the given arguments (its standard error is
+// dropped) and returns its standard output; status receives what pclose returns.
+inline std::string runTerrainGen(const std::string& arguments, int& status) {
+    const char* dir = std::getenv("TRUNDLEBALL_BUILD_DIR");
+    const std::string generator =
+        std::string(dir != nullptr ? dir : TRUNDLEBALL_BUILD_DIR) + "/terrain-gen";
+    const std::string command = generator + " " + arguments + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        status = -1;
+        return {};
+    }
+    std::string output;
+    char buffer[65536];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        output.append(buffer, n);
+    }
+    status = pclose(pipe);
+    return output;
+}
