@@ -212,6 +212,16 @@ double distanceToTriangle(const SweepTriangle& tri, Vector3d p) {
     return d;
 }
 
+double pointEntryTime(Vector3d point, const SweepQuery& q, double distance) {
+    const Vector3d w = q.start - point;
+    const Vector3d motion = q.end - q.start;
+    const double gap = dot(w, w) - distance * distance;
+    if (gap <= 0.0) {
+        return 0.0;
+    }
+    return enteringRoot(dot(motion, motion), 2.0 * dot(w, motion), gap).value_or(1.0);
+}
+
 SweepResult sweepTriangle(const SweepTriangle& tri, const SweepQuery& q, SweepRules rules) {
     SweepResult result;
     if (distanceToTriangle(tri, q.start) <= q.radius) {
@@ -296,20 +306,37 @@ double ReferenceTerrain::clearance(Vector3d p, double reach) const {
     return nearest;
 }
 
-SweepResult ReferenceTerrain::sweep(const SweepQuery& q, SweepRules rules) const {
-    // The box that the swept sphere fills; a triangle whose box misses it cannot be touched.
-    const Vector3d low{std::min(q.start.x, q.end.x) - q.radius,
-                       std::min(q.start.y, q.end.y) - q.radius,
-                       std::min(q.start.z, q.end.z) - q.radius};
-    const Vector3d high{std::max(q.start.x, q.end.x) + q.radius,
-                        std::max(q.start.y, q.end.y) + q.radius,
-                        std::max(q.start.z, q.end.z) + q.radius};
+bool ReferenceTerrain::mayReach(std::size_t i, const SweepQuery& q, double reach) const {
+    // The box that a sphere of radius reach fills along the path.
+    const Box& box = boxes[i];
+    return box.low.x <= std::max(q.start.x, q.end.x) + reach &&
+           box.high.x >= std::min(q.start.x, q.end.x) - reach &&
+           box.low.y <= std::max(q.start.y, q.end.y) + reach &&
+           box.high.y >= std::min(q.start.y, q.end.y) - reach &&
+           box.low.z <= std::max(q.start.z, q.end.z) + reach &&
+           box.high.z >= std::min(q.start.z, q.end.z) - reach;
+}
 
+double ReferenceTerrain::cornerEntryTime(const SweepQuery& q,
+                                         const std::function<double(Vector3d)>& reach,
+                                         double maxReachBeyond) const {
+    double earliest = 1.0;
+    for (std::size_t i = 0; i < triangles.size(); ++i) {
+        if (!mayReach(i, q, q.radius + maxReachBeyond)) {
+            continue;
+        }
+        for (const Vector3d& corner : triangles[i].corner) {
+            earliest = std::min(earliest, pointEntryTime(corner, q, reach(corner)));
+        }
+    }
+    return earliest;
+}
+
+SweepResult ReferenceTerrain::sweep(const SweepQuery& q, SweepRules rules) const {
     SweepResult result;
     for (std::size_t i = 0; i < triangles.size(); ++i) {
-        const Box& box = boxes[i];
-        if (box.low.x > high.x || box.high.x < low.x || box.low.y > high.y || box.high.y < low.y ||
-            box.low.z > high.z || box.high.z < low.z) {
+        // A triangle whose box the swept sphere misses cannot be touched.
+        if (!mayReach(i, q, q.radius)) {
             continue;
         }
         SweepResult one = sweepTriangle(triangles[i], q, rules);

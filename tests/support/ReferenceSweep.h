@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 struct MeshRecord;
@@ -97,6 +98,10 @@ Vector3d unitNormal(const SweepTriangle& triangle);
 // Distance from p to the closed triangle.
 double distanceToTriangle(const SweepTriangle& triangle, Vector3d p);
 
+// When the swept centre first comes within distance of the point: 0 when it starts there,
+// 1 when it never does within the segment.
+double pointEntryTime(Vector3d point, const SweepQuery& query, double distance);
+
 // The earliest entering contact of the swept sphere with the closed triangle.
 SweepResult sweepTriangle(const SweepTriangle& triangle, const SweepQuery& query,
                           SweepRules rules = SweepRules::trueGeometry);
@@ -122,7 +127,16 @@ class ReferenceTerrain {
     // lies farthest from the border is reported.
     SweepResult sweep(const SweepQuery& query, SweepRules rules = SweepRules::trueGeometry) const;
 
+    // The earliest pointEntryTime over the corners of all triangles, each corner with its
+    // own distance reach(corner); those farther from the path than the query's radius
+    // plus maxReachBeyond are not looked at.
+    double cornerEntryTime(const SweepQuery& query, const std::function<double(Vector3d)>& reach,
+                           double maxReachBeyond) const;
+
   private:
+    // Whether the box of triangle i lies within reach of the path.
+    bool mayReach(std::size_t i, const SweepQuery& query, double reach) const;
+
     struct Box {
         Vector3d low;
         Vector3d high;
