@@ -68,10 +68,10 @@ constexpr double missMargin = 1e-3;
 // Least cosine of the motion with the direction to the touched point (dimensionless):
 // a grazing contact moves a long way along the path for a tiny change in distance.
 constexpr double minApproachCosine = 0.05;
-// Float steps (of the largest squared term) that the corner test's squared distance may be
-// off by, v^2 + p^2 - 2 p v per coordinate: three roundings of terms up to (|p| + |v|)^2
-// and two of their sums, bounded generously.
-constexpr double cornerRoundingSteps = 2.0;
+// Float steps of (|p| + |v|)^2 that the corner test's squared distance may be off by, per
+// coordinate: v^2 + p^2 - 2 p v rounds three terms and two sums, each by at most half a
+// step of a value no larger than (|p| + |v|)^2.
+constexpr double cornerRoundingSteps = 1.0;
 // How far off its line, relative to the triangle's longest edge, a frame may place a point
 // of an edge: measured 1.4e-6 on the single triangle, with room to spare (dimensionless).
 constexpr double frameResolution = 4e-6;
@@ -355,14 +355,27 @@ class QueryMaker {
             centre = aim + static_cast<double>(radius) * n;
         } else {
             const int k = static_cast<int>(pick(3));
-            const double s = kind < 0.8 ? uniform(0.0, 1.0) : 0.0;
-            aim = tri.corner[k] + s * (tri.corner[(k + 1) % 3] - tri.corner[k]);
-            // Touched from a random direction above the face, against the motion.
-            Vector3d away = unitUpper(n);
-            if (dot(away, down) > 0.0) {
-                away = away - 2.0 * dot(away, down) * down;
+            const bool corner = kind >= 0.8;
+            const Vector3d edge = tri.corner[(k + 1) % 3] - tri.corner[k];
+            const Vector3d along = (1.0 / length(edge)) * edge;
+            aim = tri.corner[k] + (corner ? 0.0 : uniform(0.0, 1.0)) * edge;
+            // A direction, against the motion, in which the aimed point is the nearest
+            // point of the terrain, so that the sphere may touch it first; near a smooth
+            // part of the terrain few directions are, hence the tries.
+            centre = aim + static_cast<double>(radius) * n;
+            for (int attempt = 0; attempt < aimTries; ++attempt) {
+                Vector3d away = unitUpper(n);
+                if (!corner) {
+                    away = away - dot(away, along) * along;
+                    away = (1.0 / length(away)) * away;
+                }
+                const Vector3d c = aim + static_cast<double>(radius) * away;
+                if (dot(away, down) < 0.0 &&
+                    terrain.clearance(c, radius) >= radius * nearestTolerance) {
+                    centre = c;
+                    break;
+                }
             }
-            centre = aim + static_cast<double>(radius) * away;
         }
         const double along = uniform(0.05, 1.1) * len;
         const Vector3d start = centre - along * down;
@@ -371,6 +384,11 @@ class QueryMaker {
 
   private:
     static constexpr double pi = 3.14159265358979323846;
+    // Directions tried for an edge or a corner before the face's normal is taken instead.
+    static constexpr int aimTries = 16;
+    // A point one radius from the aimed point is that far from the rest of the terrain
+    // when its distance is at least this share of the radius (rounding in double).
+    static constexpr double nearestTolerance = 1.0 - 1e-9;
     const std::vector<float> radii = {0.1f, 0.1f, 0.1f, 0.1f, 0.03f, 0.25f, 0.5f};
 
     Query make(Vector3d start, Vector3d end, float radius) const {
@@ -496,13 +514,13 @@ TEST_P(SweepAgainstReference, AgreesOnEveryCleanQuery) {
     std::string mismatches;
     long missedByEngine = 0;
     long foundOnlyByEngine = 0;
-    long hits = 0;
+    long byFeature[4] = {};  // none, face, edge, corner
     long within = 0;
     long withinFine = 0;
     for (const Compared& c : compared) {
         const bool engineHit = c.engine < 1.0f;
         const bool referenceHit = c.reference.feature != SweepFeature::none;
-        hits += referenceHit ? 1 : 0;
+        ++byFeature[static_cast<int>(c.reference.feature)];
         if (engineHit != referenceHit) {
             (referenceHit ? missedByEngine : foundOnlyByEngine) += 1;
             if (missedByEngine + foundOnlyByEngine <= 10) {
@@ -520,12 +538,13 @@ TEST_P(SweepAgainstReference, AgreesOnEveryCleanQuery) {
 
     const double count = static_cast<double>(compared.size());
     std::ostringstream summary;
-    summary << terrainCase.name << ": " << compared.size() << " clean queries (" << hits
-            << " hits), " << terrain.degenerateCount() << " degenerate triangles; within "
-            << timeAgreement << ": " << 100.0 * within / count << " %, within " << fineAgreement
-            << ": " << 100.0 * withinFine / count << " %; contacts the engine missed "
-            << missedByEngine << ", found only by the engine " << foundOnlyByEngine
-            << "\n  left out:";
+    summary << terrainCase.name << ": " << compared.size() << " clean queries (" << byFeature[1]
+            << " faces, " << byFeature[2] << " edges, " << byFeature[3] << " corners, "
+            << byFeature[0] << " misses), " << terrain.degenerateCount()
+            << " degenerate triangles; within " << timeAgreement << ": " << 100.0 * within / count
+            << " %, within " << fineAgreement << ": " << 100.0 * withinFine / count
+            << " %; contacts the engine missed " << missedByEngine << ", found only by the engine "
+            << foundOnlyByEngine << "\n  left out:";
     for (int v = 1; v < verdictCount; ++v) {
         summary << " " << verdictNames[v] << " " << verdicts[v]
                 << (v + 1 < verdictCount ? "," : "");
