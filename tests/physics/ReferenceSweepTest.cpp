@@ -36,7 +36,12 @@ struct ContactCase {
     bool fromNormalSide;
 };
 
-std::ostream& operator<<(std::ostream& out, const ContactCase& c) {
+// Each case of a table prints as its name.
+template <typename Case>
+requires requires(const Case& c) {
+    c.name;
+}
+std::ostream& operator<<(std::ostream& out, const Case& c) {
     return out << c.name;
 }
 
@@ -206,10 +211,6 @@ struct InsideCase {
     Vector3d start;
     double distance;
 };
-
-std::ostream& operator<<(std::ostream& out, const InsideCase& c) {
-    return out << c.name;
-}
 
 class ReferenceStart : public ::testing::TestWithParam<InsideCase> {};
 

@@ -24,10 +24,13 @@
 //   than the contact (or at all, for a miss), and corner contacts whose time that narrowing
 //   or widening moves by more than the agreement asked for;
 // - frame resolution: the edge test and the face test's inside checks work in the
-//   triangle's single-precision frames, which place the far end of an edge off its line by
-//   about 1e-6 of the edge's length (1.4e-4 units on the 101-unit edges of the single
-//   triangle). Left out are edge contacts whose time such an offset moves by more than
-//   half the agreement asked for; a face contact must lie that much farther inside.
+//   triangle's single-precision frames, which place the points of an edge off its line by
+//   some 1e-6 of the edge's length (1.4e-4 units at the far ends of the 101-unit edges of
+//   the single triangle). Left out are edge contacts whose time such an offset moves by
+//   more than half the agreement asked for; a face contact must lie that much farther
+//   inside. Where the frames' arc cosines resolve the angle of a nearly level edge to only
+//   a few 1e-4 rad, the far end of a 0.9-unit edge lies up to 1.5e-4 units off: rare
+//   enough to stay within the one query in a thousand allowed.
 //
 // TRUNDLEBALL_REFERENCE_QUERIES=N sets the number of clean queries per terrain.
 
