@@ -167,9 +167,10 @@ TerrainCase level(const std::string& name, int columns, double halfWidth) {
 }
 
 // Every shape at the default spacing of 0.9, then other spacings: 45 / 50 is exact in
-// neither binary nor decimal, 44 / 50, 42.6 / 50 and 35.54 / 50 round differently, and
-// the level grids of 49 columns give 44 / 49 and 45 / 49 (a new shape or grid option of
-// terrain-gen is one more row).
+// neither binary nor decimal, 44 / 50, 42.6 / 50 and 35.54 / 50 round differently, grids
+// of other column counts give 44 / 49, 42.6 / 43 and 35.54 / 60, and the level grids
+// written here by hand (read through the mesh reader, not the generator) 44 / 49 and
+// 45 / 49. A new shape or grid option of terrain-gen is one more row.
 const std::vector<TerrainCase> terrainCases = {
     shape("Rolling", "--shape rolling"),
     shape("Flat", "--shape flat"),
@@ -184,6 +185,11 @@ const std::vector<TerrainCase> terrainCases = {
     shape("ValleyHalfWidth17_77", "--shape valley --half-width 17.77"),
     shape("SpikesHalfWidth17_77", "--shape spikes --half-width 17.77 --seed 7"),
     shape("FlatHalfWidth17_77", "--shape flat --half-width 17.77"),
+    shape("Terraces", "--shape terraces"),
+    shape("TerracesColumns49Over44", "--shape terraces --columns 49 --rows 49 --half-width 22"),
+    shape("FlatColumns49Over44", "--shape flat --columns 49 --rows 50 --half-width 22"),
+    shape("RollingColumns43Over42_6", "--shape rolling --columns 43 --rows 57 --half-width 21.3"),
+    shape("SpikesColumns60Over35_54", "--shape spikes --columns 60 --rows 40 --half-width 17.77"),
     level("Level49ColumnsOver44", 49, 22.0),
     level("Level49ColumnsOver45", 49, 22.5),
     level("Level50ColumnsOver44", 50, 22.0),
