@@ -45,6 +45,11 @@ std::ostream& operator<<(std::ostream& out, const Case& c) {
     return out << c.name;
 }
 
+// A path on which the level triangle is not touched.
+ContactCase miss(const char* name, SweepQuery query, SweepRules rules = SweepRules::trueGeometry) {
+    return {name, level, query, rules, SweepFeature::none, -1, 1.0, 0.0, true};
+}
+
 class ReferenceContact : public ::testing::TestWithParam<ContactCase> {};
 
 TEST_P(ReferenceContact, FindsTheFeatureAtTheHandWorkedTime) {
@@ -140,24 +145,10 @@ INSTANTIATE_TEST_SUITE_P(
                     true},
         // The game's rules: no contact with a triangle whose normal does not face against
         // the motion, nor with a face from behind.
-        ContactCase{"RulesIgnoreATriangleTheBallMovesAlong",
-                    level,
-                    {{-0.5, 0.05, 0.5}, {0.5, 0.1, 0.5}, 0.1},
-                    SweepRules::oneSidedApproaching,
-                    SweepFeature::none,
-                    -1,
-                    1.0,
-                    0.0,
-                    true},
-        ContactCase{"RulesIgnoreTheFaceFromBelow",
-                    level,
-                    {{0.2, -0.5, 0.2}, {0.2, 0.5, 0.2}, 0.1},
-                    SweepRules::oneSidedApproaching,
-                    SweepFeature::none,
-                    -1,
-                    1.0,
-                    0.0,
-                    true},
+        miss("RulesIgnoreATriangleTheBallMovesAlong", {{-0.5, 0.05, 0.5}, {0.5, 0.1, 0.5}, 0.1},
+             SweepRules::oneSidedApproaching),
+        miss("RulesIgnoreTheFaceFromBelow", {{0.2, -0.5, 0.2}, {0.2, 0.5, 0.2}, 0.1},
+             SweepRules::oneSidedApproaching),
         ContactCase{"RulesKeepTheFaceFromAbove",
                     level,
                     {{0.2, 0.5, 0.2}, {0.2, -0.5, 0.2}, 0.1},
@@ -169,42 +160,10 @@ INSTANTIATE_TEST_SUITE_P(
                     true},
         // Misses: far away; through the plane 0.15 beside edge 2, farther than the radius
         // from it; a fall that reaches the contact height only at t = 4/3; a level path.
-        ContactCase{"FarAway",
-                    level,
-                    {{2, 0.5, 2}, {2, -0.5, 2}, 0.1},
-                    SweepRules::trueGeometry,
-                    SweepFeature::none,
-                    -1,
-                    1.0,
-                    0.0,
-                    true},
-        ContactCase{"BesideAnEdge",
-                    level,
-                    {{0.2, 0.5, -0.15}, {0.2, -0.5, -0.15}, 0.1},
-                    SweepRules::trueGeometry,
-                    SweepFeature::none,
-                    -1,
-                    1.0,
-                    0.0,
-                    true},
-        ContactCase{"ContactHeightBeyondTheStep",
-                    level,
-                    {{0.2, 0.5, 0.2}, {0.2, 0.2, 0.2}, 0.1},
-                    SweepRules::trueGeometry,
-                    SweepFeature::none,
-                    -1,
-                    1.0,
-                    0.0,
-                    true},
-        ContactCase{"LevelPathAboveTheFace",
-                    level,
-                    {{-1, 0.3, 0.2}, {2, 0.3, 0.2}, 0.1},
-                    SweepRules::trueGeometry,
-                    SweepFeature::none,
-                    -1,
-                    1.0,
-                    0.0,
-                    true}));
+        miss("FarAway", {{2, 0.5, 2}, {2, -0.5, 2}, 0.1}),
+        miss("BesideAnEdge", {{0.2, 0.5, -0.15}, {0.2, -0.5, -0.15}, 0.1}),
+        miss("ContactHeightBeyondTheStep", {{0.2, 0.5, 0.2}, {0.2, 0.2, 0.2}, 0.1}),
+        miss("LevelPathAboveTheFace", {{-1, 0.3, 0.2}, {2, 0.3, 0.2}, 0.1})));
 
 struct InsideCase {
     const char* name;
