@@ -4,13 +4,16 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <string>
 
+#include "app/FrameClock.h"
 #include "app/Shell.h"
 #include "support/GlContext.h"
+#include "support/ManualTicks.h"
 #include "world/World.h"
 
 namespace {
@@ -43,11 +46,37 @@ class Redirect {
     std::streambuf* saved;
 };
 
+// A console that notes the process clock's reading at each flush: the last one is taken
+// just after the loader's last progress line, when the world is built.
+class StampingConsole : public std::stringbuf {
+  public:
+    std::int32_t lastFlush = 0;
+
+  protected:
+    int sync() override {
+        lastFlush = FrameClock::processMilliseconds();
+        return std::stringbuf::sync();
+    }
+};
+
+// What start-up printed, and the first time step that the world's clock gave right after
+// start-up, with process clock readings in milliseconds around it: when the world was
+// built, when start-up ended, and before and after the clock's reading.
+struct StartUp {
+    std::string console;
+    std::int32_t built = 0;
+    std::int32_t ended = 0;
+    std::int32_t beforeStep = 0;
+    double firstStep = 0.0;
+    std::int32_t afterStep = 0;
+};
+
 // Runs the program's start-up once per process, as the program entry does after the
 // window exists: initGraphics in a folder holding the default terrain, with the console
-// captured. The world it creates lives for the rest of the process.
-const std::string& startUpOutput() {
-    static const std::string output = [] {
+// captured, then reads the world's clock as the first frame would. The world it creates
+// lives for the rest of the process.
+const StartUp& startUp() {
+    static const StartUp result = [] {
         ensureGlContext();
         namespace fs = std::filesystem;
         const fs::path folder =
@@ -57,16 +86,27 @@ const std::string& startUpOutput() {
                       folder / "testfile.txt", fs::copy_options::overwrite_existing);
         const fs::path previous = fs::current_path();
         fs::current_path(folder);
-        std::ostringstream console;
+        StampingConsole console;
+        StartUp s;
         {
-            Redirect capture(std::cout, console.rdbuf());
+            Redirect capture(std::cout, &console);
             initGraphics();
         }
+        s.ended = FrameClock::processMilliseconds();
+        s.beforeStep = FrameClock::processMilliseconds();
+        s.firstStep = World::instance()->getFrameClock().elapsed();
+        s.afterStep = FrameClock::processMilliseconds();
+        s.built = console.lastFlush;
+        s.console = console.str();
         fs::current_path(previous);
         fs::remove_all(folder);
-        return console.str();
+        return s;
     }();
-    return output;
+    return result;
+}
+
+const std::string& startUpOutput() {
+    return startUp().console;
 }
 
 std::array<GLdouble, 16> doubles(GLenum query) {
@@ -85,6 +125,16 @@ std::array<GLfloat, 4> light0(GLenum parameter) {
 
 TEST(ShellStartUp, PrintsTheBannerThenTheLoadersProgressLines) {
     EXPECT_EQ(startUpOutput(), kBanner + progressLines());
+}
+
+// The clock is started after the world is built, at the end of start-up: the first time
+// step counts from a moment between the two, not from the start of the process.
+TEST(ShellStartUp, StartsTheFrameClockAfterTheWorldIsBuilt) {
+    const StartUp& s = startUp();
+    const auto milliseconds = static_cast<std::int32_t>(std::lround(s.firstStep * 1000.0));
+    EXPECT_GE(milliseconds, s.beforeStep - s.ended);
+    EXPECT_LE(milliseconds, s.afterStep - s.built)
+        << "world built at " << s.built << " ms, start-up ended at " << s.ended << " ms";
 }
 
 TEST(ShellStartUp, EnablesDepthTestLightingAndLightZeroWithFlatFilledFaces) {
