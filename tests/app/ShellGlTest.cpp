@@ -246,9 +246,18 @@ TEST(ShellCallbacks, DisplayRunsOneFrameOfTheWorld) {
     EXPECT_EQ(mode, GL_MODELVIEW);
 }
 
-// Only the space bar opens the menu: any other key reads nothing and writes nothing.
+// Only the space bar opens the menu: any other key reads nothing, writes nothing and
+// leaves the world's clock running (a hand-moved one here, put back afterwards).
 TEST(ShellCallbacks, KeysOtherThanTheSpaceBarDoNothing) {
     startUpOutput();
+    FrameClock& clock = World::instance()->getFrameClock();
+    const FrameClock saved = clock;
+    clock = FrameClock(&ManualTicks::read);
+    ManualTicks::advancePerReading = 0;
+    ManualTicks::now = 1000;
+    clock.start();
+    ManualTicks::now = 1400;
+
     const unsigned char keys[] = {'a', 'q', '\r', 27, 0, 160};
     for (unsigned char key : keys) {
         std::istringstream input("exit\n");
@@ -261,6 +270,8 @@ TEST(ShellCallbacks, KeysOtherThanTheSpaceBarDoNothing) {
         EXPECT_EQ(console.str(), "") << "key " << static_cast<int>(key);
         EXPECT_EQ(input.tellg(), 0) << "key " << static_cast<int>(key);
     }
+    EXPECT_DOUBLE_EQ(clock.elapsed(), 0.4) << "the clock counts on from its start";
+    clock = saved;
 }
 
 // The space bar runs the menu on the console: standard input and standard output.
