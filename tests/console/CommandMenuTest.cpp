@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "console/CommandMenu.h"
 #include "geometry/Triangle.h"
 #include "physics/Ball.h"
+#include "support/CaseName.h"
 #include "support/MenuFixture.h"
 #include "world/World.h"
 
@@ -161,9 +163,14 @@ TEST_F(CommandMenuTest, AFractionAtAnIntegerPromptIsRefusedAsAWhole) {
 
 // The end of the input at each prompt closes the menu as "exit" does and changes nothing.
 struct EndOfInput {
+    const char* name;
     const char* input;
     const char* asked;  // what the menu wrote after the introduction, before closing
 };
+
+std::ostream& operator<<(std::ostream& out, const EndOfInput& c) {
+    return out << c.name;
+}
 
 class CommandMenuEndOfInput : public CommandMenuTest,
                               public testing::WithParamInterface<EndOfInput> {};
@@ -179,35 +186,38 @@ TEST_P(CommandMenuEndOfInput, ClosesAsExitDoesAndActsOnNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Prompts, CommandMenuEndOfInput,
-    testing::Values(EndOfInput{"", "Command: "}, EndOfInput{"  \n", "Command: "},
-                    EndOfInput{"help\n",
-                               "Command: "
-                               "\n\nball      -    This command allows you to reset "
-                               "the ball's position\n               and velocity.\ntriangle  -    "
-                               "This command allows you to change the shape of the\n"
-                               "               triangle.  It must remain in standard "
-                               "orientation.\ncamera    -    This command allows you to change "
-                               "the position and\n               target of the world camera.\n"
-                               "exit      -    Exits the command menu and resumes the "
-                               "simulation.\n\nCommand: "},
-                    EndOfInput{"ball", "Command: \n\nBall position...\nx: "},
-                    EndOfInput{"ball 1 2", "Command: \n\nBall position...\nx: y: z: "},
-                    EndOfInput{"ball 1 2 3 4 5",
-                               "Command: \n\nBall position...\nx: y: z: Ball "
-                               "velocity...\nx: y: z: "},
-                    EndOfInput{"ball 1 x",
-                               "Command: \n\nBall position...\nx: y: Please enter a "
-                               "number.\ny: "},
-                    EndOfInput{"camera 1 2 3 4 5",
-                               "Command: \n\nCamera position...\nx: y: z: Camera "
-                               "target...\nx: y: z: "},
-                    EndOfInput{"triangle", "Command: \n\nVertex on x axis...\nxValue: "},
-                    EndOfInput{"triangle 2 1",
-                               "Command: \n\nVertex on x axis...\nxValue: Vertex in "
-                               "positive xz plane...\nxValue: zValue: "},
-                    EndOfInput{"triangle 2.5",
-                               "Command: \n\nVertex on x axis...\nxValue: Please enter a "
-                               "whole number.\nxValue: "}));
+    testing::Values(
+        EndOfInput{"AtTheFirstCommand", "", "Command: "},
+        EndOfInput{"AfterABlankLine", "  \n", "Command: "},
+        EndOfInput{"AfterHelp", "help\n",
+                   "Command: "
+                   "\n\nball      -    This command allows you to reset "
+                   "the ball's position\n               and velocity.\ntriangle  -    "
+                   "This command allows you to change the shape of the\n"
+                   "               triangle.  It must remain in standard "
+                   "orientation.\ncamera    -    This command allows you to change "
+                   "the position and\n               target of the world camera.\n"
+                   "exit      -    Exits the command menu and resumes the "
+                   "simulation.\n\nCommand: "},
+        EndOfInput{"AtTheBallsX", "ball", "Command: \n\nBall position...\nx: "},
+        EndOfInput{"AtTheBallsZ", "ball 1 2", "Command: \n\nBall position...\nx: y: z: "},
+        EndOfInput{"AtTheBallsVelocityZ", "ball 1 2 3 4 5",
+                   "Command: \n\nBall position...\nx: y: z: Ball "
+                   "velocity...\nx: y: z: "},
+        EndOfInput{"AfterARefusedNumber", "ball 1 x",
+                   "Command: \n\nBall position...\nx: y: Please enter a "
+                   "number.\ny: "},
+        EndOfInput{"AtTheCameraTargetsZ", "camera 1 2 3 4 5",
+                   "Command: \n\nCamera position...\nx: y: z: Camera "
+                   "target...\nx: y: z: "},
+        EndOfInput{"AtTheTrianglesX", "triangle", "Command: \n\nVertex on x axis...\nxValue: "},
+        EndOfInput{"AtTheTrianglesZ", "triangle 2 1",
+                   "Command: \n\nVertex on x axis...\nxValue: Vertex in "
+                   "positive xz plane...\nxValue: zValue: "},
+        EndOfInput{"AfterARefusedWholeNumber", "triangle 2.5",
+                   "Command: \n\nVertex on x axis...\nxValue: Please enter a "
+                   "whole number.\nxValue: "}),
+    CaseName{});
 
 TEST_F(CommandMenuTest, AnotherOpeningAfterTheEndOfInputClosesAtOnce) {
     std::istringstream in("");

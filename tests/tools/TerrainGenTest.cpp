@@ -12,12 +12,14 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <sys/wait.h>
 
+#include "support/CaseName.h"
 #include "support/TerrainGenRun.h"
 #include "world/MeshFile.h"
 
@@ -222,9 +224,14 @@ TEST_F(DefaultTerrain, EachPatchOf350IsACompactRectangle) {
 
 // Other settings give other terrains, each one a usable mesh.
 struct GeneratorCase {
+    const char* name;
     const char* arguments;
     std::size_t records;
 };
+
+std::ostream& operator<<(std::ostream& out, const GeneratorCase& c) {
+    return out << c.name;
+}
 
 class GeneratorSettings : public testing::TestWithParam<GeneratorCase> {};
 
@@ -244,14 +251,19 @@ TEST_P(GeneratorSettings, GivesTheCountFacingUpWithSharedCorners) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, GeneratorSettings,
-    testing::Values(GeneratorCase{"--seed 7", 4900}, GeneratorCase{"--shape flat", 4900},
-                    GeneratorCase{"--shape tilted", 4900}, GeneratorCase{"--shape valley", 4900},
-                    GeneratorCase{"--shape spikes --seed 3", 4900},
-                    GeneratorCase{"--shape terraces", 4900},
-                    GeneratorCase{"--shape terraces --columns 49 --rows 50 --half-width 22", 4900},
-                    GeneratorCase{"--shape spikes --triangles 7000", 7000},
-                    GeneratorCase{"--triangles 351", 351}, GeneratorCase{"--triangles 1", 1},
-                    GeneratorCase{"--shape single", 1}));
+    testing::Values(GeneratorCase{"RollingSeed7", "--seed 7", 4900},
+                    GeneratorCase{"Flat", "--shape flat", 4900},
+                    GeneratorCase{"Tilted", "--shape tilted", 4900},
+                    GeneratorCase{"Valley", "--shape valley", 4900},
+                    GeneratorCase{"SpikesSeed3", "--shape spikes --seed 3", 4900},
+                    GeneratorCase{"Terraces", "--shape terraces", 4900},
+                    GeneratorCase{"Terraces49By50",
+                                  "--shape terraces --columns 49 --rows 50 --half-width 22", 4900},
+                    GeneratorCase{"Spikes7000Triangles", "--shape spikes --triangles 7000", 7000},
+                    GeneratorCase{"Rolling351Triangles", "--triangles 351", 351},
+                    GeneratorCase{"RollingOneTriangle", "--triangles 1", 1},
+                    GeneratorCase{"Single", "--shape single", 1}),
+    CaseName{});
 
 // The distinct values of one coordinate (0 x, 1 y, 2 z) over all corners, ascending.
 std::vector<float> distinctValues(const std::vector<MeshRecord>& records, int axis) {
