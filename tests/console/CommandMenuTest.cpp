@@ -3,18 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <ostream>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "app/FrameClock.h"
 #include "console/CommandMenu.h"
 #include "geometry/Triangle.h"
 #include "physics/Ball.h"
 #include "support/CaseName.h"
+#include "support/ManualTicks.h"
 #include "support/MenuFixture.h"
 #include "world/World.h"
 
@@ -229,13 +228,17 @@ TEST_F(CommandMenuTest, AnotherOpeningAfterTheEndOfInputClosesAtOnce) {
     EXPECT_EQ(first.str(), second.str());
 }
 
+// The time spent at the console is not one huge step: closing restarts the world's clock
+// (a hand-moved one here), so that it counts only from the moment the menu closed.
 TEST_F(CommandMenuTest, ClosingRestartsTheClock) {
-    // Without a start the clock counts from the process's start; let that be long.
-    while (FrameClock::processMilliseconds() < 200) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    world->getFrameClock() = FrameClock(&ManualTicks::read);
+    ManualTicks::advancePerReading = 0;
+    ManualTicks::now = 1000;
+    world->startClock();
+    ManualTicks::now = 61000;  // a minute at the console
     run("exit\n");
-    EXPECT_LT(world->getFrameClock().elapsed(), 0.1);
+    ManualTicks::now = 61020;
+    EXPECT_DOUBLE_EQ(world->getFrameClock().elapsed(), 0.02);
 }
 
 }  // namespace
