@@ -59,14 +59,57 @@ class StampingConsole : public std::stringbuf {
     }
 };
 
-// What start-up printed, and the first time step that the world's clock gave right after
-// start-up, with process clock readings in milliseconds around it: when the world was
-// built, when start-up ended, and before and after the clock's reading.
+std::array<GLdouble, 16> doubles(GLenum query) {
+    std::array<GLdouble, 16> values{};
+    glGetDoublev(query, values.data());
+    return values;
+}
+
+std::array<GLfloat, 4> light0(GLenum parameter) {
+    std::array<GLfloat, 4> values{};
+    glGetLightfv(GL_LIGHT0, parameter, values.data());
+    return values;
+}
+
+// The graphics state that start-up leaves, read right after it: the tests that look at it
+// then do not depend on what the other tests of this process draw before or after them.
+struct GlState {
+    bool depthTest, lighting, light0, light1;
+    GLint shadeModel, matrixMode;
+    std::array<GLint, 2> polygonMode;
+    std::array<GLfloat, 4> clearColour;
+    std::array<GLdouble, 16> modelView, projection;
+    std::array<GLfloat, 4> light0Position, light0Ambient, light0Diffuse, light0Specular;
+    GLenum error;
+};
+
+GlState readGlState() {
+    GlState state{};
+    state.depthTest = glIsEnabled(GL_DEPTH_TEST);
+    state.lighting = glIsEnabled(GL_LIGHTING);
+    state.light0 = glIsEnabled(GL_LIGHT0);
+    state.light1 = glIsEnabled(GL_LIGHT1);
+    glGetIntegerv(GL_SHADE_MODEL, &state.shadeModel);
+    glGetIntegerv(GL_MATRIX_MODE, &state.matrixMode);
+    glGetIntegerv(GL_POLYGON_MODE, state.polygonMode.data());
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, state.clearColour.data());
+    state.modelView = doubles(GL_MODELVIEW_MATRIX);
+    state.projection = doubles(GL_PROJECTION_MATRIX);
+    state.light0Position = light0(GL_POSITION);
+    state.light0Ambient = light0(GL_AMBIENT);
+    state.light0Diffuse = light0(GL_DIFFUSE);
+    state.light0Specular = light0(GL_SPECULAR);
+    state.error = glGetError();
+    return state;
+}
+
+// What start-up printed and the graphics state it left, and the first time step that the
+// world's clock gave right after start-up, with process clock readings in milliseconds
+// around the clock's start: when the world was built, and after the step was read.
 struct StartUp {
     std::string console;
+    GlState gl;
     std::int32_t built = 0;
-    std::int32_t ended = 0;
-    std::int32_t beforeStep = 0;
     double firstStep = 0.0;
     std::int32_t afterStep = 0;
 };
@@ -78,6 +121,10 @@ struct StartUp {
 const StartUp& startUp() {
     static const StartUp result = [] {
         ensureGlContext();
+        // The model-view matrix current and the identity, as in a new window: a test that
+        // ran before in this process may have left another.
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
         namespace fs = std::filesystem;
         const fs::path folder =
             fs::temp_directory_path() / ("trundleball-shell-" + std::to_string(::getpid()));
@@ -92,10 +139,9 @@ const StartUp& startUp() {
             Redirect capture(std::cout, &console);
             initGraphics();
         }
-        s.ended = FrameClock::processMilliseconds();
-        s.beforeStep = FrameClock::processMilliseconds();
         s.firstStep = World::instance()->getFrameClock().elapsed();
         s.afterStep = FrameClock::processMilliseconds();
+        s.gl = readGlState();
         s.built = console.lastFlush;
         s.console = console.str();
         fs::current_path(previous);
@@ -109,18 +155,6 @@ const std::string& startUpOutput() {
     return startUp().console;
 }
 
-std::array<GLdouble, 16> doubles(GLenum query) {
-    std::array<GLdouble, 16> values{};
-    glGetDoublev(query, values.data());
-    return values;
-}
-
-std::array<GLfloat, 4> light0(GLenum parameter) {
-    std::array<GLfloat, 4> values{};
-    glGetLightfv(GL_LIGHT0, parameter, values.data());
-    return values;
-}
-
 }  // namespace
 
 TEST(ShellStartUp, PrintsTheBannerThenTheLoadersProgressLines) {
@@ -132,51 +166,35 @@ TEST(ShellStartUp, PrintsTheBannerThenTheLoadersProgressLines) {
 TEST(ShellStartUp, StartsTheFrameClockAfterTheWorldIsBuilt) {
     const StartUp& s = startUp();
     const auto milliseconds = static_cast<std::int32_t>(std::lround(s.firstStep * 1000.0));
-    EXPECT_GE(milliseconds, s.beforeStep - s.ended);
+    EXPECT_GE(milliseconds, 0);
     EXPECT_LE(milliseconds, s.afterStep - s.built)
-        << "world built at " << s.built << " ms, start-up ended at " << s.ended << " ms";
+        << "world built at " << s.built << " ms, the step read by " << s.afterStep << " ms";
 }
 
 TEST(ShellStartUp, EnablesDepthTestLightingAndLightZeroWithFlatFilledFaces) {
-    startUpOutput();
-    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
-    EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
-    EXPECT_TRUE(glIsEnabled(GL_LIGHT0));
-    EXPECT_FALSE(glIsEnabled(GL_LIGHT1));
-
-    GLint shadeModel = 0;
-    glGetIntegerv(GL_SHADE_MODEL, &shadeModel);
-    EXPECT_EQ(shadeModel, GL_FLAT);
-
-    GLint polygonMode[2] = {0, 0};
-    glGetIntegerv(GL_POLYGON_MODE, polygonMode);
-    EXPECT_EQ(polygonMode[0], GL_FILL);
-    EXPECT_EQ(polygonMode[1], GL_FILL);
-
-    GLfloat clear[4] = {1, 1, 1, 1};
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
-    EXPECT_EQ(clear[0], 0.0f);
-    EXPECT_EQ(clear[1], 0.0f);
-    EXPECT_EQ(clear[2], 0.0f);
-    EXPECT_EQ(clear[3], 0.0f);
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    const GlState& gl = startUp().gl;
+    EXPECT_TRUE(gl.depthTest);
+    EXPECT_TRUE(gl.lighting);
+    EXPECT_TRUE(gl.light0);
+    EXPECT_FALSE(gl.light1);
+    EXPECT_EQ(gl.shadeModel, GL_FLAT);
+    EXPECT_EQ(gl.polygonMode, (std::array<GLint, 2>{GL_FILL, GL_FILL}));
+    EXPECT_EQ(gl.clearColour, (std::array<GLfloat, 4>{0.0f, 0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(gl.error, static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST(ShellStartUp, LeavesTheModelViewMatrixCurrentAndIdentity) {
-    startUpOutput();
-    GLint mode = 0;
-    glGetIntegerv(GL_MATRIX_MODE, &mode);
-    EXPECT_EQ(mode, GL_MODELVIEW);
-    const auto modelView = doubles(GL_MODELVIEW_MATRIX);
-    for (int i = 0; i < 16; ++i) {
-        EXPECT_EQ(modelView[i], (i % 5 == 0) ? 1.0 : 0.0) << "element " << i;
+    const GlState& gl = startUp().gl;
+    EXPECT_EQ(gl.matrixMode, GL_MODELVIEW);
+    for (std::size_t i = 0; i < 16; ++i) {
+        EXPECT_EQ(gl.modelView[i], (i % 5 == 0) ? 1.0 : 0.0) << "element " << i;
     }
 }
 
 // gluPerspective(45, 1.5, 1, 100): f = cot(22.5 degrees) on the diagonal, divided by the
 // aspect ratio in x; depth mapped from [-1, -100] to [-1, 1]; w = -z.
 TEST(ShellStartUp, ProjectsWithFortyFiveDegreesAspectOneAndAHalfNearOneFarHundred) {
-    startUpOutput();
+    const GlState& gl = startUp().gl;
     const double f = 1.0 / std::tan(22.5 * M_PI / 180.0);
     const double nearPlane = 1.0;
     const double farPlane = 100.0;
@@ -186,10 +204,9 @@ TEST(ShellStartUp, ProjectsWithFortyFiveDegreesAspectOneAndAHalfNearOneFarHundre
     expected[10] = (farPlane + nearPlane) / (nearPlane - farPlane);
     expected[11] = -1.0;
     expected[14] = 2.0 * farPlane * nearPlane / (nearPlane - farPlane);
-    const auto projection = doubles(GL_PROJECTION_MATRIX);
-    for (int i = 0; i < 16; ++i) {
+    for (std::size_t i = 0; i < 16; ++i) {
         // The library keeps its matrices in single precision.
-        EXPECT_NEAR(projection[i], expected[i], 1e-6 + 1e-6 * std::fabs(expected[i]))
+        EXPECT_NEAR(gl.projection[i], expected[i], 1e-6 + 1e-6 * std::fabs(expected[i]))
             << "element " << i;
     }
 }
@@ -197,15 +214,15 @@ TEST(ShellStartUp, ProjectsWithFortyFiveDegreesAspectOneAndAHalfNearOneFarHundre
 // Light 0 is directional, opposite the world's light vector (-1, 1, -1), with ambient 0.5;
 // its diffuse and specular parts keep the library's defaults for light 0.
 TEST(ShellStartUp, PlacesLightZeroOppositeTheWorldsLightVector) {
-    startUpOutput();
+    const GlState& gl = startUp().gl;
     const Vector3 l = World::instance()->getLightVector();
     EXPECT_EQ(l.x, -1.0f);
     EXPECT_EQ(l.y, 1.0f);
     EXPECT_EQ(l.z, -1.0f);
-    EXPECT_EQ(light0(GL_POSITION), (std::array<GLfloat, 4>{1.0f, -1.0f, 1.0f, 0.0f}));
-    EXPECT_EQ(light0(GL_AMBIENT), (std::array<GLfloat, 4>{0.5f, 0.5f, 0.5f, 1.0f}));
-    EXPECT_EQ(light0(GL_DIFFUSE), (std::array<GLfloat, 4>{1.0f, 1.0f, 1.0f, 1.0f}));
-    EXPECT_EQ(light0(GL_SPECULAR), (std::array<GLfloat, 4>{1.0f, 1.0f, 1.0f, 1.0f}));
+    EXPECT_EQ(gl.light0Position, (std::array<GLfloat, 4>{1.0f, -1.0f, 1.0f, 0.0f}));
+    EXPECT_EQ(gl.light0Ambient, (std::array<GLfloat, 4>{0.5f, 0.5f, 0.5f, 1.0f}));
+    EXPECT_EQ(gl.light0Diffuse, (std::array<GLfloat, 4>{1.0f, 1.0f, 1.0f, 1.0f}));
+    EXPECT_EQ(gl.light0Specular, (std::array<GLfloat, 4>{1.0f, 1.0f, 1.0f, 1.0f}));
 }
 
 TEST(ShellCallbacks, ReshapeSetsOnlyTheViewport) {
