@@ -33,6 +33,9 @@ void initGraphics() {
     // exists and before the first frame.
     World* world = World::instance();
     setRenderingState(world->getLightVector());
+    // The first frame's time step counts from here, not from the start of the process:
+    // the loading is not fed to the physics as one huge step.
+    world->startClock();
 }
 
 void displayCallback() {

@@ -6,7 +6,6 @@
 
 #include "app/ProgramWindow.h"
 #include "app/Shell.h"
-#include "world/World.h"
 
 namespace {
 
@@ -46,8 +45,6 @@ int main(int argc, char** argv) {
     glutKeyboardFunc(keyboardCallback);
 
     initGraphics();
-    // The first frame's time step counts from here, not from the start of the process.
-    World::instance()->startClock();
     glutMainLoop();
     return 0;
 }

@@ -10,17 +10,13 @@
 #include <limits>
 #include <thread>
 
+#include "support/ManualTicks.h"
+
 namespace {
 
-// The injected clock: returns `now` and then advances it by `advancePerReading`.
-std::int32_t now = 0;
-std::int32_t advancePerReading = 0;
-
-std::int32_t fakeTicks() {
-    const std::int32_t reading = now;
-    now += advancePerReading;
-    return reading;
-}
+// The injected clock.
+std::int32_t& now = ManualTicks::now;
+std::int32_t& advancePerReading = ManualTicks::advancePerReading;
 
 class FrameClockTest : public ::testing::Test {
   protected:
@@ -28,7 +24,7 @@ class FrameClockTest : public ::testing::Test {
         now = 1000;
         advancePerReading = 0;
     }
-    FrameClock clock{&fakeTicks};
+    FrameClock clock{&ManualTicks::read};
 };
 
 TEST_F(FrameClockTest, QuarterSecondAfterStart) {

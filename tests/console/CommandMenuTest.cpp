@@ -3,16 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "app/FrameClock.h"
 #include "console/CommandMenu.h"
 #include "geometry/Triangle.h"
 #include "physics/Ball.h"
+#include "support/CaseName.h"
+#include "support/ManualTicks.h"
 #include "support/MenuFixture.h"
 #include "world/World.h"
 
@@ -161,9 +162,14 @@ TEST_F(CommandMenuTest, AFractionAtAnIntegerPromptIsRefusedAsAWhole) {
 
 // The end of the input at each prompt closes the menu as "exit" does and changes nothing.
 struct EndOfInput {
+    const char* name;
     const char* input;
     const char* asked;  // what the menu wrote after the introduction, before closing
 };
+
+std::ostream& operator<<(std::ostream& out, const EndOfInput& c) {
+    return out << c.name;
+}
 
 class CommandMenuEndOfInput : public CommandMenuTest,
                               public testing::WithParamInterface<EndOfInput> {};
@@ -179,35 +185,38 @@ TEST_P(CommandMenuEndOfInput, ClosesAsExitDoesAndActsOnNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Prompts, CommandMenuEndOfInput,
-    testing::Values(EndOfInput{"", "Command: "}, EndOfInput{"  \n", "Command: "},
-                    EndOfInput{"help\n",
-                               "Command: "
-                               "\n\nball      -    This command allows you to reset "
-                               "the ball's position\n               and velocity.\ntriangle  -    "
-                               "This command allows you to change the shape of the\n"
-                               "               triangle.  It must remain in standard "
-                               "orientation.\ncamera    -    This command allows you to change "
-                               "the position and\n               target of the world camera.\n"
-                               "exit      -    Exits the command menu and resumes the "
-                               "simulation.\n\nCommand: "},
-                    EndOfInput{"ball", "Command: \n\nBall position...\nx: "},
-                    EndOfInput{"ball 1 2", "Command: \n\nBall position...\nx: y: z: "},
-                    EndOfInput{"ball 1 2 3 4 5",
-                               "Command: \n\nBall position...\nx: y: z: Ball "
-                               "velocity...\nx: y: z: "},
-                    EndOfInput{"ball 1 x",
-                               "Command: \n\nBall position...\nx: y: Please enter a "
-                               "number.\ny: "},
-                    EndOfInput{"camera 1 2 3 4 5",
-                               "Command: \n\nCamera position...\nx: y: z: Camera "
-                               "target...\nx: y: z: "},
-                    EndOfInput{"triangle", "Command: \n\nVertex on x axis...\nxValue: "},
-                    EndOfInput{"triangle 2 1",
-                               "Command: \n\nVertex on x axis...\nxValue: Vertex in "
-                               "positive xz plane...\nxValue: zValue: "},
-                    EndOfInput{"triangle 2.5",
-                               "Command: \n\nVertex on x axis...\nxValue: Please enter a "
-                               "whole number.\nxValue: "}));
+    testing::Values(
+        EndOfInput{"AtTheFirstCommand", "", "Command: "},
+        EndOfInput{"AfterABlankLine", "  \n", "Command: "},
+        EndOfInput{"AfterHelp", "help\n",
+                   "Command: "
+                   "\n\nball      -    This command allows you to reset "
+                   "the ball's position\n               and velocity.\ntriangle  -    "
+                   "This command allows you to change the shape of the\n"
+                   "               triangle.  It must remain in standard "
+                   "orientation.\ncamera    -    This command allows you to change "
+                   "the position and\n               target of the world camera.\n"
+                   "exit      -    Exits the command menu and resumes the "
+                   "simulation.\n\nCommand: "},
+        EndOfInput{"AtTheBallsX", "ball", "Command: \n\nBall position...\nx: "},
+        EndOfInput{"AtTheBallsZ", "ball 1 2", "Command: \n\nBall position...\nx: y: z: "},
+        EndOfInput{"AtTheBallsVelocityZ", "ball 1 2 3 4 5",
+                   "Command: \n\nBall position...\nx: y: z: Ball "
+                   "velocity...\nx: y: z: "},
+        EndOfInput{"AfterARefusedNumber", "ball 1 x",
+                   "Command: \n\nBall position...\nx: y: Please enter a "
+                   "number.\ny: "},
+        EndOfInput{"AtTheCameraTargetsZ", "camera 1 2 3 4 5",
+                   "Command: \n\nCamera position...\nx: y: z: Camera "
+                   "target...\nx: y: z: "},
+        EndOfInput{"AtTheTrianglesX", "triangle", "Command: \n\nVertex on x axis...\nxValue: "},
+        EndOfInput{"AtTheTrianglesZ", "triangle 2 1",
+                   "Command: \n\nVertex on x axis...\nxValue: Vertex in "
+                   "positive xz plane...\nxValue: zValue: "},
+        EndOfInput{"AfterARefusedWholeNumber", "triangle 2.5",
+                   "Command: \n\nVertex on x axis...\nxValue: Please enter a "
+                   "whole number.\nxValue: "}),
+    CaseName{});
 
 TEST_F(CommandMenuTest, AnotherOpeningAfterTheEndOfInputClosesAtOnce) {
     std::istringstream in("");
@@ -219,13 +228,17 @@ TEST_F(CommandMenuTest, AnotherOpeningAfterTheEndOfInputClosesAtOnce) {
     EXPECT_EQ(first.str(), second.str());
 }
 
+// The time spent at the console is not one huge step: closing restarts the world's clock
+// (a hand-moved one here), so that it counts only from the moment the menu closed.
 TEST_F(CommandMenuTest, ClosingRestartsTheClock) {
-    // Without a start the clock counts from the process's start; let that be long.
-    while (FrameClock::processMilliseconds() < 200) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    world->getFrameClock() = FrameClock(&ManualTicks::read);
+    ManualTicks::advancePerReading = 0;
+    ManualTicks::now = 1000;
+    world->startClock();
+    ManualTicks::now = 61000;  // a minute at the console
     run("exit\n");
-    EXPECT_LT(world->getFrameClock().elapsed(), 0.1);
+    ManualTicks::now = 61020;
+    EXPECT_DOUBLE_EQ(world->getFrameClock().elapsed(), 0.02);
 }
 
 }  // namespace

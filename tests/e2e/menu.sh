@@ -7,6 +7,16 @@
 set -euo pipefail
 source "$(dirname "$0")/lib/common.bash"
 
+# The golden transcript expected/menu.txt is a recording of the session below: the
+# console from the menu's introduction to "Resuming Simulation...", without the
+# frame-rate lines, as menu_transcript writes it (the run leaves it in
+# $ARTIFACTS/transcript.txt). Its fixed texts are those of console/CommandMenu.cpp; it
+# shows the help, the ball and the camera read as two points each, "Help" and "helpx"
+# refused as unknown (commands are whole words and case counts), the triangle with a
+# word and then a fraction refused at its whole-number prompts (the rest of such a line
+# is dropped) and the reset's report of the new vertices, and a word refused at the
+# ball's y prompt. After a deliberate change of the menu's texts, read the test's
+# transcript.diff and copy transcript.txt over the golden file.
 expected="$SOURCE_DIR/tests/e2e/expected/menu.txt"
 
 # A terrain of 4900 triangles that is not the default one.

@@ -40,7 +40,8 @@ start_height() {
         awk -F, 'NR == 2 { print ($1 < 1) ? 20 - 40 * $1 + 0.6 : 3 }'
 }
 
-# compare TERRAIN DT BALL...: one run each way; the outputs must be the same bytes.
+# compare TERRAIN DT BALL...: one run each way; the outputs must be the same bytes, and the
+# counts of triangles tested must show that the two runs searched differently.
 compare() {
     local terrain=$1 dt=$2
     shift 2
@@ -52,6 +53,7 @@ compare() {
         --brute-force --stats >"$WORK/$name.brute.csv" 2>"$WORK/$name.brute.stats" ||
         fail "$name: the simulator failed with --brute-force: $(cat "$WORK/$name.brute.stats")"
     [ "$(wc -l <"$WORK/$name.grid.csv")" -eq $((steps + 1)) ] || fail "$name: not one row per step"
+    check_searches_differ "$name" "$WORK/$name.grid.stats" "$WORK/$name.brute.stats"
     if ! cmp -s "$WORK/$name.grid.csv" "$WORK/$name.brute.csv"; then
         fail "$name: the output differs with --brute-force, first at:
 $(diff "$WORK/$name.grid.csv" "$WORK/$name.brute.csv" | head -4)"
@@ -77,7 +79,8 @@ for dt in 0.001 0.016666666666666666 0.05 0.2; do
 done
 # sweep_compare TERRAIN: a thousand swept balls (fewer in the sanitizer build) about the terrain's surface (found by
 # sweeps straight down), of several radii and lengths in all directions, starting just
-# above, at or inside the contact distance; the rows must be the same bytes both ways.
+# above, at or inside the contact distance; the rows must be the same bytes both ways, from
+# two different searches.
 sweep_compare() {
     local terrain=$1 lines="$WORK/$1.sweeps"
     awk -v seed=7 -v count="$sweeps" 'BEGIN {
@@ -96,10 +99,13 @@ sweep_compare() {
             r = (NR % 5 == 0) ? 0.5 * rand() : 0.1
             printf "%.6f %.6f %.6f %.6f %.6f %.6f %.4f\n", x, y, z, x + len * dx, y + len * dy, z + len * dz, r
         }' >"$lines"
-    "$SIM" sweep --mesh "$WORK/$terrain.txt" <"$lines" >"$WORK/$terrain.sweep.grid.csv" ||
-        fail "$terrain: the sweep failed"
-    "$SIM" sweep --mesh "$WORK/$terrain.txt" --brute-force <"$lines" >"$WORK/$terrain.sweep.brute.csv" ||
+    "$SIM" sweep --mesh "$WORK/$terrain.txt" --stats <"$lines" >"$WORK/$terrain.sweep.grid.csv" \
+        2>"$WORK/$terrain.sweep.grid.stats" || fail "$terrain: the sweep failed"
+    "$SIM" sweep --mesh "$WORK/$terrain.txt" --brute-force --stats <"$lines" \
+        >"$WORK/$terrain.sweep.brute.csv" 2>"$WORK/$terrain.sweep.brute.stats" ||
         fail "$terrain: the sweep failed with --brute-force"
+    check_searches_differ "$terrain sweeps" "$WORK/$terrain.sweep.grid.stats" \
+        "$WORK/$terrain.sweep.brute.stats"
     cmp -s "$WORK/$terrain.sweep.grid.csv" "$WORK/$terrain.sweep.brute.csv" ||
         fail "$terrain: the sweep rows differ with --brute-force, first at:
 $(diff "$WORK/$terrain.sweep.grid.csv" "$WORK/$terrain.sweep.brute.csv" | head -4)"

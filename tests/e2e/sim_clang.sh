@@ -47,24 +47,30 @@ runs=(
     "spikes --ball 1 5 -2 2 0 1.5 --dt 0.05 --steps 2000 --seed 9"
 )
 
-# Reference: this build.
+# Reference: this build, with the grid (its summary tells how many triangles it tested).
 for run in "${runs[@]}"; do
     # shellcheck disable=SC2086
     set -- $run
     terrain=$1
     shift
-    "$BUILD_DIR/trundleball-sim" run --mesh "$WORK/$terrain.txt" "$@" >"$WORK/$terrain.reference.csv" ||
+    "$BUILD_DIR/trundleball-sim" run --mesh "$WORK/$terrain.txt" "$@" --stats \
+        >"$WORK/$terrain.reference.csv" 2>"$WORK/$terrain.reference.stats" ||
         fail "$terrain: the simulator of this build failed"
 done
 
-# check NAME FLAG TERRAIN ARGS...: the NAME build's output must be this build's, byte for byte.
+# check NAME FLAG TERRAIN ARGS...: the NAME build's output must be this build's, byte for
+# byte; with --brute-force its count of triangles tested must show the other search.
 check() {
     local name=$1 flag=$2 terrain=$3
     shift 3
     local out="$WORK/$terrain.$name${flag:+.brute}.csv"
     # shellcheck disable=SC2086
-    "$BUILDS/$name/trundleball-sim" run --mesh "$WORK/$terrain.txt" "$@" $flag >"$out" ||
-        fail "$terrain: the $name simulator failed"
+    "$BUILDS/$name/trundleball-sim" run --mesh "$WORK/$terrain.txt" "$@" $flag --stats >"$out" \
+        2>"${out%.csv}.stats" || fail "$terrain: the $name simulator failed"
+    if [ -n "$flag" ]; then
+        check_searches_differ "$terrain: $name $flag" "$WORK/$terrain.reference.stats" \
+            "${out%.csv}.stats"
+    fi
     cmp -s "$out" "$WORK/$terrain.reference.csv" ||
         fail "$terrain: $name ${flag:-(grid)} differs from this build, first at:
 $(diff "$out" "$WORK/$terrain.reference.csv" | head -4)"

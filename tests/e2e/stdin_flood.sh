@@ -5,6 +5,15 @@
 set -euo pipefail
 source "$(dirname "$0")/lib/common.bash"
 
+# The golden transcript expected/stdin_flood.txt is a recording of the session below, as
+# menu_transcript writes it (from the menu's introduction on, without the frame-rate
+# lines; the run leaves it in $ARTIFACTS/transcript.txt). It shows the megabyte word
+# refused as one unknown command, the megabyte number refused once at the ball's x prompt
+# (beyond the range of floats) and the ball then read, the megabyte of blanks skipped
+# without a word of answer, and the long line answered word by word: help, ball, camera,
+# "Exit" refused (case counts), the triangle reset to (0, 0, 0), (1, 0, 2), (3, 0, 0),
+# "nonsense" refused, help and exit. After a deliberate change of the menu's texts, read
+# the test's transcript.diff and copy transcript.txt over the golden file.
 expected="$SOURCE_DIR/tests/e2e/expected/stdin_flood.txt"
 "$BUILD_DIR/terrain-gen" --seed 5 --output "$ARTIFACTS/terrain.txt"
 start_xvfb

@@ -17,6 +17,7 @@
 #include <type_traits>
 
 #include "math/DecimalWord.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -24,13 +25,14 @@ namespace {
 // Words read whole or refused
 
 struct WordCase {
+    const char* name;
     const char* word;
     NumberWord result;
     float value;
 };
 
 std::ostream& operator<<(std::ostream& out, const WordCase& c) {
-    return out << '"' << c.word << '"';
+    return out << c.name << " \"" << c.word << '"';
 }
 
 class FloatWords : public testing::TestWithParam<WordCase> {};
@@ -47,28 +49,45 @@ TEST_P(FloatWords, ReadAsAWhole) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FloatWords,
-    testing::Values(
-        WordCase{"0", NumberWord::ok, 0.0f}, WordCase{"-2.5", NumberWord::ok, -2.5f},
-        WordCase{"+2.5", NumberWord::ok, 2.5f}, WordCase{".5", NumberWord::ok, 0.5f},
-        WordCase{"5.", NumberWord::ok, 5.0f}, WordCase{"1e3", NumberWord::ok, 1000.0f},
-        WordCase{"1E+3", NumberWord::ok, 1000.0f}, WordCase{"-.5e-1", NumberWord::ok, -0.05f},
-        WordCase{"0.1", NumberWord::ok, 0.1f}, WordCase{"007", NumberWord::ok, 7.0f},
-        WordCase{"3.4028234e38", NumberWord::ok, 3.4028234e38f},
-        WordCase{"1e-50", NumberWord::ok, 0.0f}, WordCase{"3.5e38", NumberWord::outOfRange, 0},
-        WordCase{"1e39", NumberWord::outOfRange, 0}, WordCase{"-1e39", NumberWord::outOfRange, 0},
-        WordCase{"", NumberWord::notANumber, 0}, WordCase{"-", NumberWord::notANumber, 0},
-        WordCase{"+", NumberWord::notANumber, 0}, WordCase{".", NumberWord::notANumber, 0},
-        WordCase{"-.", NumberWord::notANumber, 0}, WordCase{"+-1", NumberWord::notANumber, 0},
-        WordCase{"-+1", NumberWord::notANumber, 0}, WordCase{"--1", NumberWord::notANumber, 0},
-        WordCase{"nan", NumberWord::notANumber, 0}, WordCase{"-nan", NumberWord::notANumber, 0},
-        WordCase{"INF", NumberWord::notANumber, 0},
-        WordCase{"-infinity", NumberWord::notANumber, 0},
-        WordCase{"0x1p3", NumberWord::notANumber, 0}, WordCase{"0x10", NumberWord::notANumber, 0},
-        WordCase{"1e", NumberWord::notANumber, 0}, WordCase{"1e+", NumberWord::notANumber, 0},
-        WordCase{"e5", NumberWord::notANumber, 0}, WordCase{".e5", NumberWord::notANumber, 0},
-        WordCase{"2.5.1", NumberWord::notANumber, 0}, WordCase{"1.5x", NumberWord::notANumber, 0},
-        WordCase{"1e39x", NumberWord::notANumber, 0}, WordCase{" 1", NumberWord::notANumber, 0},
-        WordCase{"1 ", NumberWord::notANumber, 0}));
+    testing::Values(WordCase{"Zero", "0", NumberWord::ok, 0.0f},
+                    WordCase{"Negative", "-2.5", NumberWord::ok, -2.5f},
+                    WordCase{"PlusSign", "+2.5", NumberWord::ok, 2.5f},
+                    WordCase{"NoDigitBeforeThePoint", ".5", NumberWord::ok, 0.5f},
+                    WordCase{"NoDigitAfterThePoint", "5.", NumberWord::ok, 5.0f},
+                    WordCase{"Exponent", "1e3", NumberWord::ok, 1000.0f},
+                    WordCase{"CapitalExponentWithSign", "1E+3", NumberWord::ok, 1000.0f},
+                    WordCase{"NegativeExponent", "-.5e-1", NumberWord::ok, -0.05f},
+                    WordCase{"PointOne", "0.1", NumberWord::ok, 0.1f},
+                    WordCase{"LeadingZeros", "007", NumberWord::ok, 7.0f},
+                    WordCase{"LargestFloat", "3.4028234e38", NumberWord::ok, 3.4028234e38f},
+                    WordCase{"BelowTheSmallestFloat", "1e-50", NumberWord::ok, 0.0f},
+                    WordCase{"JustBeyondFloat", "3.5e38", NumberWord::outOfRange, 0},
+                    WordCase{"FarBeyondFloat", "1e39", NumberWord::outOfRange, 0},
+                    WordCase{"FarBeyondFloatNegative", "-1e39", NumberWord::outOfRange, 0},
+                    WordCase{"Empty", "", NumberWord::notANumber, 0},
+                    WordCase{"MinusAlone", "-", NumberWord::notANumber, 0},
+                    WordCase{"PlusAlone", "+", NumberWord::notANumber, 0},
+                    WordCase{"PointAlone", ".", NumberWord::notANumber, 0},
+                    WordCase{"MinusAndPoint", "-.", NumberWord::notANumber, 0},
+                    WordCase{"PlusMinus", "+-1", NumberWord::notANumber, 0},
+                    WordCase{"MinusPlus", "-+1", NumberWord::notANumber, 0},
+                    WordCase{"TwoMinuses", "--1", NumberWord::notANumber, 0},
+                    WordCase{"NotANumber", "nan", NumberWord::notANumber, 0},
+                    WordCase{"NegativeNotANumber", "-nan", NumberWord::notANumber, 0},
+                    WordCase{"Infinity", "INF", NumberWord::notANumber, 0},
+                    WordCase{"NegativeInfinity", "-infinity", NumberWord::notANumber, 0},
+                    WordCase{"HexadecimalWithExponent", "0x1p3", NumberWord::notANumber, 0},
+                    WordCase{"Hexadecimal", "0x10", NumberWord::notANumber, 0},
+                    WordCase{"ExponentWithoutDigits", "1e", NumberWord::notANumber, 0},
+                    WordCase{"ExponentSignWithoutDigits", "1e+", NumberWord::notANumber, 0},
+                    WordCase{"ExponentAlone", "e5", NumberWord::notANumber, 0},
+                    WordCase{"PointAndExponent", ".e5", NumberWord::notANumber, 0},
+                    WordCase{"TwoPoints", "2.5.1", NumberWord::notANumber, 0},
+                    WordCase{"TrailingLetter", "1.5x", NumberWord::notANumber, 0},
+                    WordCase{"TrailingLetterAfterOverflow", "1e39x", NumberWord::notANumber, 0},
+                    WordCase{"LeadingBlank", " 1", NumberWord::notANumber, 0},
+                    WordCase{"TrailingBlank", "1 ", NumberWord::notANumber, 0}),
+    CaseName{});
 
 TEST(DoubleWords, ReachFurtherThanFloatsAndRefuseTheSameWords) {
     double value = 0.0;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -210,6 +211,84 @@ TEST(CollisionGrid, LeavesOutOnlyTrianglesThatNoTestTouches) {
         // The sweeps do reach their triangles, so the check above is not vacuous.
         EXPECT_GT(touched, sweepsPerTerrain / 5) << terrain->name;
     }
+}
+
+// A fan of slivers near the origin, each with its sharp corner at V0: legs of 0.006 at an
+// angle of 2 / F radians for sliver factors F (longest edge over inradius) from 250 to
+// 950, in planes of several tilts. Near such a corner the face test's inside checks (the
+// x axis with its margin, and the edge V0-V1 with the margin along x) accept a contact
+// point up to about margin / angle beyond the corner, in a wedge as thin as the margin
+// just outside the edge V0-V2: a few thousandths of a unit, more than a ball of radius 0
+// reaches by rounding at these small coordinates, and more than the slivers' cells are
+// apart.
+TEST(CollisionGrid, SmallRadiiFindTheFaceContactsBeyondASliversSharpCorner) {
+    const double margin = PhysicsEngine().getTolerance();
+    constexpr int sliverCount = 24;
+    constexpr float leg = 0.006f;
+    const double factors[] = {250.0, 400.0, 600.0, 800.0, 950.0};
+
+    // The corner V0, the leg V0-V2 along axis, the side toward V1 (side x axis = normal).
+    struct Sliver {
+        Vector3 corner, axis, side, normal;
+        double angle;
+    };
+    GridTerrain fan;
+    std::vector<Sliver> slivers;
+    for (int i = 0; i < sliverCount; ++i) {
+        const float phi = 2.0f * std::numbers::pi_v<float> * static_cast<float>(i) / sliverCount;
+        const double angle = 2.0 / factors[static_cast<std::size_t>(i) % std::size(factors)];
+        Vector3 m(0.15f * std::sin(static_cast<float>(i)), 1.0f,
+                  0.15f * std::cos(2.0f * static_cast<float>(i)));
+        m.normalize();
+        Vector3 axis(std::cos(phi), 0.0f, std::sin(phi));
+        axis = axis - axis.dot(m) * m;
+        axis.normalize();
+        const Vector3 side = axis.cross(m);
+        const Vector3 corner(0.01f * std::cos(phi + 2.0f), 0.002f * std::sin(static_cast<float>(i)),
+                             0.01f * std::sin(phi + 2.0f));
+        fan.add(corner,
+                corner + leg * static_cast<float>(std::cos(angle)) * axis +
+                    leg * static_cast<float>(std::sin(angle)) * side,
+                corner + leg * axis);
+        slivers.push_back({corner, axis, side, fan.patch.getTriangle(i)->getNormal(), angle});
+    }
+
+    PhysicsEngine grid;
+    PhysicsEngine bruteForce;
+    bruteForce.setBruteForce(true);
+    for (const float radius : {0.0f, 0.02f, 0.1f}) {
+        SCOPED_TRACE("radius " + std::to_string(radius));
+        int contactsBeyondCorners = 0;
+        for (int i = 0; i < sliverCount; ++i) {
+            // Along the normal onto points of the wedge beyond the corner: a fraction f of
+            // its length out, half way across it (in the frame of V0, axis is +x and side
+            // is +z). The path is short, so that its box stays as narrow as the wedge.
+            const Sliver& s = slivers[static_cast<std::size_t>(i)];
+            const double tanAngle = std::tan(s.angle);
+            const double length = margin + margin / tanAngle;
+            for (const double f : {0.2, 0.4, 0.6, 0.8}) {
+                const double x = -f * length;
+                const double z = 0.5 * (-margin + (x + margin) * tanAngle);
+                const Vector3 point =
+                    s.corner + static_cast<float>(x) * s.axis + static_cast<float>(z) * s.side;
+                const Vector3 start = point + (radius + 0.002f) * s.normal;
+                const Vector3 end = point + (radius - 0.002f) * s.normal;
+                Vector3 gridNormal(9, 9, 9);
+                Vector3 bruteNormal(9, 9, 9);
+                const float tGrid = grid.sweepPatch(start, end, radius, fan.patch, gridNormal);
+                const float tBrute =
+                    bruteForce.sweepPatch(start, end, radius, fan.patch, bruteNormal);
+                ASSERT_EQ(tGrid, tBrute) << "sliver " << i << ", " << f << " of the wedge";
+                ASSERT_EQ(gridNormal, bruteNormal) << "sliver " << i << ", " << f;
+                contactsBeyondCorners += tBrute < 1.0f ? 1 : 0;
+            }
+        }
+        // Most of the aimed points are in their wedge (a few miss it by the frames' tilt).
+        EXPECT_GT(contactsBeyondCorners, sliverCount);
+    }
+    // The grid left out triangles that the scan tested (a ball of radius 0.1 reaches the
+    // whole fan).
+    EXPECT_LT(grid.getStats().trianglesTested, bruteForce.getStats().trianglesTested);
 }
 
 TEST(CollisionGrid, ListsFewTrianglesForABallNearTheTerrain) {

@@ -136,6 +136,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {0.2f, 0.5f, -0.01f},
                  {0.2f, -0.5f, -0.01f},
                  1.0f},
+        // Half the margin beyond the x axis: inside, as on the other edges.
+        FaceCase{"WithinTheMarginBeyondEdgeV0V2",
+                 Shape::unitRight,
+                 {0.5f, 0.5f, -5e-6f},
+                 {0.5f, -0.5f, -5e-6f},
+                 0.4f},
         FaceCase{"BeyondVerticalEdgeV0V1IsNoContact",
                  Shape::unitRight,
                  {-0.01f, 0.5f, 0.2f},

@@ -1,5 +1,6 @@
 // The collision search of one patch: box rejection, the order of the tests, ties, the
-// blending of faces touched at one moment and the choice of the contact normal.
+// blending of faces touched at one moment and the choice of the contact normal, also for
+// each vertex and each edge of a triangle with a neighbour.
 //
 // Most cases drop the ball straight down from (0.25, 1, 0.25) to (0.25, -1, 0.25) with
 // radius 0.25: all of these are exact in float, so a horizontal face at height 0 and a
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
+#include <string>
 
 #include "geometry/Triangle.h"
 #include "math/Vector3.h"
@@ -174,6 +177,147 @@ TEST(SweepPatch, EdgeContactGivesTheSmoothedEdgeNormal) {
     EXPECT_NEAR(t, 0.375f, 1e-6f);
     expectNear(normal, Vector3(0, 1, 0));
 }
+
+// ---------------------------------------------------------------------------------------
+// Which vertex or edge is touched, with a neighbour that bends the smoothed normal
+
+// Vectors in double for the reference geometry, apart from the code's own float formulas.
+struct Exact {
+    double x, y, z;
+    Exact(double x, double y, double z) : x(x), y(y), z(z) {}
+    explicit Exact(const Vector3& v) : x(v.x), y(v.y), z(v.z) {}
+    Vector3 rounded() const {
+        return Vector3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
+    }
+};
+Exact operator+(Exact a, Exact b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+Exact operator-(Exact a, Exact b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+Exact operator*(double s, Exact a) {
+    return {s * a.x, s * a.y, s * a.z};
+}
+double dot(Exact a, Exact b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+Exact cross(Exact a, Exact b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+Exact unit(Exact a) {
+    return (1.0 / std::sqrt(dot(a, a))) * a;
+}
+Exact faceNormalOf(const Triangle& t) {
+    const Exact v0(*t.getVertex(0));
+    return unit(cross(Exact(*t.getVertex(1)) - v0, Exact(*t.getVertex(2)) - v0));
+}
+
+// The earliest t in [0, 1] at which the centre p0 + t d is at distance r from the line
+// through a along the unit vector u (u = 0: from the point a).
+double firstTouch(Exact p0, Exact d, double r, Exact a, Exact u) {
+    const Exact w = p0 - a;
+    const Exact w1 = w - dot(w, u) * u;
+    const Exact d1 = d - dot(d, u) * u;
+    const double qa = dot(d1, d1);
+    const double qb = 2.0 * dot(w1, d1);
+    const double qc = dot(w1, w1) - r * r;
+    return (-qb - std::sqrt(qb * qb - 4.0 * qa * qc)) / (2.0 * qa);
+}
+
+struct FeatureCase {
+    const char* name;
+    bool vertex;  // vertex `index` is touched, else edge `index`
+    int index;
+};
+
+std::ostream& operator<<(std::ostream& out, const FeatureCase& c) {
+    return out << c.name;
+}
+
+class SweepPatchFeature : public testing::TestWithParam<FeatureCase> {};
+
+// The edge tests work in frames whose rotations come from arc cosines: their times are
+// off by a few 1e-6 here.
+constexpr double frameTimeTolerance = 1e-5;
+
+// A tilted triangle with all angles acute. The ball comes in the triangle's plane from
+// outside, straight at the vertex (along the outward bisector of its corner) or at the
+// middle of the edge (along the outward perpendicular), sinking a little against the
+// normal: the face is not touched (the centre starts level with the plane, outside the
+// triangle), and only that vertex or edge comes within the radius with its foot on it.
+// A second triangle shares just that vertex or edge and is tilted toward the ball, so
+// that the smoothed normal is the sum of both normals, far from the face normal. It is
+// linked as a neighbour but not in the patch: only the first triangle is searched.
+TEST_P(SweepPatchFeature, TouchedVertexOrEdgeGivesItsTimeAndSmoothedNormal) {
+    const FeatureCase& c = GetParam();
+    // Edge k runs from vertex edgeEnds[k][0] to edgeEnds[k][1].
+    const int edgeEnds[3][2] = {{0, 2}, {0, 1}, {1, 2}};
+    constexpr float r = 0.1f;
+
+    TriangleSet set;
+    Triangle& touched = set.add({0.3f, 0.2f, -0.4f}, {0.1f, 0.7f, 2.6f}, {2.9f, -0.3f, 0.8f});
+    const Exact n = faceNormalOf(touched);
+    const Exact v[3] = {Exact(*touched.getVertex(0)), Exact(*touched.getVertex(1)),
+                        Exact(*touched.getVertex(2))};
+
+    // The touched point, the outward direction in the plane and the feature's line.
+    const int a = c.vertex ? c.index : edgeEnds[c.index][0];
+    const int b = c.vertex ? c.index : edgeEnds[c.index][1];
+    const Exact target = 0.5 * (v[a] + v[b]);
+    Exact outward(0, 0, 0);
+    Exact along(0, 0, 0);
+    if (c.vertex) {
+        for (int j = 0; j < 3; ++j) {
+            if (j != a) {
+                outward = outward - unit(v[j] - v[a]);
+            }
+        }
+    } else {
+        along = unit(v[b] - v[a]);
+        outward = cross(along, n);
+        if (dot(outward, v[3 - a - b] - v[a]) > 0.0) {
+            outward = -1.0 * outward;
+        }
+    }
+    outward = unit(outward);
+
+    // The neighbour: the touched vertex, or both ends of the touched edge, and a triangle
+    // around them whose normal is tilted toward the ball.
+    const Exact tilted = unit(n + 0.8 * outward);
+    Triangle* neighbour = nullptr;
+    if (c.vertex) {
+        const Exact side = unit(cross(tilted, Exact(0.3, 0.9, -0.2)));
+        neighbour = &set.add(*touched.getVertex(a), (v[a] + 1.5 * side).rounded(),
+                             (v[a] + 1.5 * cross(tilted, side)).rounded());
+    } else {
+        neighbour = &set.add(*touched.getVertex(a), *touched.getVertex(b),
+                             (target + 1.5 * unit(cross(tilted, along))).rounded());
+    }
+    set.linkNeighbours();
+    const Exact neighbourNormal = faceNormalOf(*neighbour);
+    ASSERT_GT(dot(neighbourNormal, tilted), 0.999) << "the neighbour faces as intended";
+
+    const Vector3 start = (target + outward).rounded();
+    const Vector3 end = (target - outward - 0.1 * n).rounded();
+    const Exact d = Exact(end) - Exact(start);
+    ASSERT_LT(dot(neighbourNormal, d), 0.0) << "the neighbour faces against the motion";
+    const double expectedT = firstTouch(Exact(start), d, r, target, along);
+    const Vector3 expectedNormal = unit(n + neighbourNormal).rounded();
+
+    PhysicsEngine engine;
+    Vector3 normal = untouched;
+    EXPECT_NEAR(engine.sweepPatch(start, end, r, patchOf({&touched}), normal), expectedT,
+                frameTimeTolerance);
+    expectNear(normal, expectedNormal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Features, SweepPatchFeature,
+    testing::Values(FeatureCase{"Vertex0", true, 0}, FeatureCase{"Vertex1", true, 1},
+                    FeatureCase{"Vertex2", true, 2}, FeatureCase{"Edge0", false, 0},
+                    FeatureCase{"Edge1", false, 1}, FeatureCase{"Edge2", false, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SweepPatch, NoContactLeavesTheNormalUnchanged) {
     TriangleSet set;

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -14,6 +13,7 @@
 #include "NumberText.h"
 #include "SimOptions.h"
 #include "SweepLine.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -56,15 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"infinite", "inf 1 0 0 -1 0 0.1", false},
                       LineCase{"hexadecimal", "0 1 0 0x1p3 -1 0 0.1", false},
                       LineCase{"beyond float", "0 1 0 0 -1 0 1e39", false}),
-    [](const ::testing::TestParamInfo<LineCase>& info) {
-        std::string name = info.param.name;
-        for (char& ch : name) {
-            if (!std::isalnum(static_cast<unsigned char>(ch))) {
-                ch = '_';
-            }
-        }
-        return name;
-    });
+    CaseName{});
 
 TEST(SweepLine, KeepsTheOrderStartEndRadius) {
     const std::optional<SweepLine> line = parseSweepLine("1 2 3 4 5 6 0.25");

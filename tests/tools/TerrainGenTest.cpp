@@ -12,12 +12,14 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <sys/wait.h>
 
+#include "support/CaseName.h"
 #include "support/TerrainGenRun.h"
 #include "world/MeshFile.h"
 
@@ -222,9 +224,14 @@ TEST_F(DefaultTerrain, EachPatchOf350IsACompactRectangle) {
 
 // Other settings give other terrains, each one a usable mesh.
 struct GeneratorCase {
+    const char* name;
     const char* arguments;
     std::size_t records;
 };
+
+std::ostream& operator<<(std::ostream& out, const GeneratorCase& c) {
+    return out << c.name;
+}
 
 class GeneratorSettings : public testing::TestWithParam<GeneratorCase> {};
 
@@ -244,14 +251,19 @@ TEST_P(GeneratorSettings, GivesTheCountFacingUpWithSharedCorners) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, GeneratorSettings,
-    testing::Values(GeneratorCase{"--seed 7", 4900}, GeneratorCase{"--shape flat", 4900},
-                    GeneratorCase{"--shape tilted", 4900}, GeneratorCase{"--shape valley", 4900},
-                    GeneratorCase{"--shape spikes --seed 3", 4900},
-                    GeneratorCase{"--shape terraces", 4900},
-                    GeneratorCase{"--shape terraces --columns 49 --rows 50 --half-width 22", 4900},
-                    GeneratorCase{"--shape spikes --triangles 7000", 7000},
-                    GeneratorCase{"--triangles 351", 351}, GeneratorCase{"--triangles 1", 1},
-                    GeneratorCase{"--shape single", 1}));
+    testing::Values(GeneratorCase{"RollingSeed7", "--seed 7", 4900},
+                    GeneratorCase{"Flat", "--shape flat", 4900},
+                    GeneratorCase{"Tilted", "--shape tilted", 4900},
+                    GeneratorCase{"Valley", "--shape valley", 4900},
+                    GeneratorCase{"SpikesSeed3", "--shape spikes --seed 3", 4900},
+                    GeneratorCase{"Terraces", "--shape terraces", 4900},
+                    GeneratorCase{"Terraces49By50",
+                                  "--shape terraces --columns 49 --rows 50 --half-width 22", 4900},
+                    GeneratorCase{"Spikes7000Triangles", "--shape spikes --triangles 7000", 7000},
+                    GeneratorCase{"Rolling351Triangles", "--triangles 351", 351},
+                    GeneratorCase{"RollingOneTriangle", "--triangles 1", 1},
+                    GeneratorCase{"Single", "--shape single", 1}),
+    CaseName{});
 
 // The distinct values of one coordinate (0 x, 1 y, 2 z) over all corners, ascending.
 std::vector<float> distinctValues(const std::vector<MeshRecord>& records, int axis) {
@@ -269,6 +281,7 @@ std::vector<float> distinctValues(const std::vector<MeshRecord>& records, int ax
 // A grid of --columns x --rows quads over [-W, W]: the count, the grid lines at even
 // spacing from -W to W (cells square or not), a closed surface, and compact patches.
 struct GridCase {
+    const char* name;
     const char* arguments;
     int columns;
     int rows;
@@ -322,25 +335,38 @@ TEST_P(GridOptions, EvenlySpacedLinesFromMinusWToW) {
 
 INSTANTIATE_TEST_SUITE_P(
     Counts, GridOptions,
-    testing::Values(GridCase{"--shape terraces --columns 49 --rows 50 --half-width 22", 49, 50, 22},
-                    GridCase{"--columns 30 --rows 12 --half-width 5", 30, 12, 5},
-                    GridCase{"--shape tilted --columns 8 --rows 40 --half-width 0.01", 8, 40, 0.01},
-                    GridCase{"--shape valley --columns 310 --rows 12 --half-width 5000", 310, 12,
-                             5000},
-                    GridCase{"--columns 103 --rows 29 --half-width 50", 103, 29, 50},
-                    GridCase{"--shape flat --columns 1 --rows 1", 1, 1, 22.5}));
+    testing::Values(
+        GridCase{"Terraces49By50", "--shape terraces --columns 49 --rows 50 --half-width 22", 49,
+                 50, 22},
+        GridCase{"Rolling30By12", "--columns 30 --rows 12 --half-width 5", 30, 12, 5},
+        GridCase{"TinyTilted8By40", "--shape tilted --columns 8 --rows 40 --half-width 0.01", 8, 40,
+                 0.01},
+        GridCase{"HugeValley310By12", "--shape valley --columns 310 --rows 12 --half-width 5000",
+                 310, 12, 5000},
+        GridCase{"Rolling103By29", "--columns 103 --rows 29 --half-width 50", 103, 29, 50},
+        GridCase{"FlatOneQuad", "--shape flat --columns 1 --rows 1", 1, 1, 22.5}),
+    CaseName{});
 
 // Terraces: every corner lies on one of a few exact heights (the flats are level to the
 // last digit), at least three below the rim; an edge along x or z is level or steep; and
 // the border with the ring inside it forms the flat top of a rim above the respawn points.
-class Terraces : public testing::TestWithParam<const char*> {};
+struct TerraceCase {
+    const char* name;
+    const char* arguments;
+};
+
+void PrintTo(const TerraceCase& c, std::ostream* out) {
+    *out << c.arguments;
+}
+
+class Terraces : public testing::TestWithParam<TerraceCase> {};
 
 // Slopes of a riser along x or z: about one cell for a step of about 2.
 constexpr double riserSlopeMin = 2.0;
 constexpr double riserSlopeMax = 4.0;
 
 TEST_P(Terraces, LevelFlatsSteepRisersAndAFlatTopRim) {
-    const std::vector<MeshRecord> records = parse(runGenerator(GetParam()));
+    const std::vector<MeshRecord> records = parse(runGenerator(GetParam().arguments));
     ASSERT_FALSE(records.empty());
     const std::vector<float> heights = distinctValues(records, 1);
     ASSERT_GE(heights.size(), 4u) << "three flats and the rim";
@@ -387,8 +413,11 @@ TEST_P(Terraces, LevelFlatsSteepRisersAndAFlatTopRim) {
 
 INSTANTIATE_TEST_SUITE_P(
     Grids, Terraces,
-    testing::Values("--shape terraces", "--shape terraces --columns 49 --rows 50 --half-width 22",
-                    "--shape terraces --columns 60 --rows 45 --half-width 22"));
+    testing::Values(
+        TerraceCase{"Default", "--shape terraces"},
+        TerraceCase{"Grid49By50", "--shape terraces --columns 49 --rows 50 --half-width 22"},
+        TerraceCase{"Grid60By45", "--shape terraces --columns 60 --rows 45 --half-width 22"}),
+    CaseName{});
 
 TEST(TerrainGenerator, AnotherSeedGivesAnotherTerrain) {
     EXPECT_NE(runGenerator(""), runGenerator("--seed 7"));

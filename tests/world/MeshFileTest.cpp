@@ -9,10 +9,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/CaseName.h"
 #include "world/MeshFile.h"
 
 namespace {
@@ -96,12 +98,16 @@ TEST(MeshFile, ATinyNumberReadsAsStreamExtractionRoundsIt) {
 }
 
 struct BadMesh {
-    const char* what;
+    const char* name;
     std::string text;
     std::size_t record;
     std::size_t line;
     const char* reason;  // a part of the reason
 };
+
+std::ostream& operator<<(std::ostream& out, const BadMesh& c) {
+    return out << c.name;
+}
 
 class BadMeshFile : public testing::TestWithParam<BadMesh> {};
 
@@ -109,7 +115,7 @@ TEST_P(BadMeshFile, IsRefusedWithFileRecordAndLine) {
     const BadMesh& bad = GetParam();
     try {
         read(bad.text);
-        FAIL() << bad.what << ": no error";
+        FAIL() << bad.name << ": no error";
     } catch (const MeshFileError& error) {
         EXPECT_EQ(error.fileName(), "testfile.txt");
         EXPECT_EQ(error.record(), bad.record) << error.what();
@@ -152,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "inside this record, after 4 of its nine numbers"},
         BadMesh{"nan", withWordAt(3, 4, "nan"), 3, 3, "\"nan\" is not a decimal number"},
         BadMesh{"inf", withWordAt(4000, 0, "inf"), 4000, 4000, "\"inf\" is not"},
-        BadMesh{"-infinity", withWordAt(12, 8, "-infinity"), 12, 12, "not a decimal"},
+        BadMesh{"minus infinity", withWordAt(12, 8, "-infinity"), 12, 12, "not a decimal"},
         BadMesh{"overflow", withWordAt(17, 2, "1e39"), 17, 17, "\"1e39\" is too large"},
         BadMesh{"negative overflow", withWordAt(18, 2, "-3.5e38"), 18, 18, "too large"},
         BadMesh{"word", withWordAt(4900, 8, "abc"), 4900, 4900, "\"abc\" is not"},
@@ -161,7 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadMesh{"hexadecimal", withWordAt(7, 1, "0x10"), 7, 7, "\"0x10\""},
         BadMesh{"exponent without digits", withWordAt(8, 1, "1e"), 8, 8, "\"1e\""},
         BadMesh{"comma as decimal point", withWordAt(9, 1, "1,5"), 9, 9, "\"1,5\""},
-        BadMesh{"one number per line", "1\n2\n3\n4\n5\n6\n7\n8\n9\n1\n2\nx\n", 2, 12, "\"x\""}));
+        BadMesh{"one number per line", "1\n2\n3\n4\n5\n6\n7\n8\n9\n1\n2\nx\n", 2, 12, "\"x\""}),
+    CaseName{});
 
 TEST(MeshFile, AnyCountTakesEveryCompleteRecordAndRefusesAPartOne) {
     EXPECT_EQ(read(records(1), RecordCount::atLeastOne).size(), 1u);

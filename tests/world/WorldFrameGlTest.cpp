@@ -1,35 +1,49 @@
 // The frame cycle on a small world with a graphics context: the frame-rate line, the
-// frame count, the camera turned to the ball after the step, the camera transform left
-// for the patches, and the patches drawn after the ball.
+// frame count, the time step from the world's clock, the camera turned to the ball after
+// the step, the camera transform left for the patches, and the patches drawn after the
+// ball.
 
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <cmath>
+#include <cstdint>
+#include <memory>
 #include <sstream>
 #include <string>
 
+#include "app/FrameClock.h"
 #include "physics/Ball.h"
 #include "support/GlContext.h"
+#include "support/ManualTicks.h"
 #include "world/World.h"
 
 namespace {
 
-TEST(WorldFrame, PrintsTheRateCountsTheFrameAndFollowsTheBall) {
+// The printed rate has six significant digits.
+constexpr double printedRateRelative = 1e-5;
+
+// A world of two patches: 350 triangles far below the ball and one more.
+std::unique_ptr<World> worldBelowTheBall(std::ostringstream& console) {
     ensureGlContext();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-
-    // Two patches: 350 triangles far below the ball and one more.
     std::ostringstream mesh;
     for (int n = 0; n < 351; ++n) {
         mesh << n << " -5 0 " << n + 1 << " -5 0 " << n << " -5 1\n";
     }
     std::istringstream in(mesh.str());
-    std::ostringstream console;
-    World world(in, "mesh", console, RecordCount::atLeastOne);
+    auto world = std::make_unique<World>(in, "mesh", console, RecordCount::atLeastOne);
     console.str("");
+    return world;
+}
+
+TEST(WorldFrame, PrintsTheRateCountsTheFrameAndFollowsTheBall) {
+    std::ostringstream console;
+    const std::unique_ptr<World> owned = worldBelowTheBall(console);
+    World& world = *owned;
     world.startClock();
 
     world.runFrame();
@@ -38,8 +52,12 @@ TEST(WorldFrame, PrintsTheRateCountsTheFrameAndFollowsTheBall) {
     const Vector3 afterFirst = world.getBall().getPosition();
     EXPECT_EQ(world.getCameraTarget(), afterFirst);
 
+    // The second frame's rate is 1 / (t * 0.001) for the process clock's reading t in
+    // milliseconds, which lies between the readings before and after the frame.
     world.setCamera(Vector3(3, 4, 5), Vector3(100, 100, 100));
+    const std::int32_t before = FrameClock::processMilliseconds();
     world.runFrame();
+    const std::int32_t after = FrameClock::processMilliseconds();
     EXPECT_EQ(world.getFrameCount(), 2);
     EXPECT_EQ(world.getCameraPosition(), Vector3(3, 4, 5));
     EXPECT_EQ(world.getCameraTarget(), world.getBall().getPosition())
@@ -55,7 +73,11 @@ TEST(WorldFrame, PrintsTheRateCountsTheFrameAndFollowsTheBall) {
     float rate = -1.0f;
     number >> rate;
     EXPECT_TRUE(number.eof()) << "nothing but the number: " << second;
-    EXPECT_GT(rate, 0.0f);
+    const double lowest = 1.0 / (after * 0.001) * (1.0 - printedRateRelative);
+    const double highest =
+        before > 0 ? 1.0 / (before * 0.001) * (1.0 + printedRateRelative) : HUGE_VAL;
+    EXPECT_GE(rate, lowest) << "frames per second, read at " << before << " to " << after << " ms";
+    EXPECT_LE(rate, highest) << "frames per second, read at " << before << " to " << after << " ms";
     EXPECT_FALSE(std::getline(lines, rest));
 
     // The camera transform stays on the matrix after the patches.
@@ -77,6 +99,28 @@ TEST(WorldFrame, PrintsTheRateCountsTheFrameAndFollowsTheBall) {
     EXPECT_FLOAT_EQ(diffuse[1], 102.0f / 256.0f);
     EXPECT_FLOAT_EQ(diffuse[2], 68.0f / 256.0f);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// Each frame steps the ball by the seconds that the world's clock measured since the last
+// reading: a quarter of a second, then a tenth, of free flight from the ball's start
+// (10, 10, 2) at (0, 5, 0).
+TEST(WorldFrame, StepsTheBallByTheTimeTheClockMeasured) {
+    std::ostringstream console;
+    const std::unique_ptr<World> world = worldBelowTheBall(console);
+    world->getFrameClock() = FrameClock(&ManualTicks::read);
+    ManualTicks::advancePerReading = 0;
+    ManualTicks::now = 5000;
+    world->startClock();
+
+    ManualTicks::now = 5250;
+    world->runFrame();
+    EXPECT_FLOAT_EQ(world->getBall().getVelocity().y, 5.0f - 9.8f * 0.25f);
+    EXPECT_FLOAT_EQ(world->getBall().getPosition().y, 10.0f + 5.0f * 0.25f - 4.9f * 0.0625f);
+
+    ManualTicks::now = 5350;
+    world->runFrame();
+    EXPECT_FLOAT_EQ(world->getBall().getVelocity().y, 5.0f - 9.8f * 0.35f);
+    EXPECT_FLOAT_EQ(world->getBall().getPosition().y, 10.0f + 5.0f * 0.35f - 4.9f * 0.1225f);
 }
 
 }  // namespace

@@ -32,25 +32,15 @@ std::unique_ptr<World> worldFrom(const std::string& text, std::ostream& console,
     return std::make_unique<World>(mesh, "testfile.txt", console, count);
 }
 
-// The default terrain, built once for the tests that only read it.
+// The default terrain, built afresh for each test: no test sees what another changed.
 class DefaultWorld : public testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        console = new std::ostringstream;
-        world = worldFrom(defaultTerrainText(), *console).release();
-    }
-    static void TearDownTestSuite() {
-        delete world;
-        delete console;
-    }
-    static std::ostringstream* console;
-    static World* world;
+    std::ostringstream console;
+    const std::unique_ptr<World> world = worldFrom(defaultTerrainText(), console);
 };
-std::ostringstream* DefaultWorld::console = nullptr;
-World* DefaultWorld::world = nullptr;
 
 TEST_F(DefaultWorld, PrintsOneProgressLinePerPatchAndNothingElse) {
-    EXPECT_EQ(console->str(), "0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n");
+    EXPECT_EQ(console.str(), "0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n");
 }
 
 TEST_F(DefaultWorld, Has14PatchesOf350InFileOrderWithColours17To238) {
@@ -192,13 +182,12 @@ TEST(World, SettersChangeOnlyWhatTheyName) {
 }
 
 TEST_F(DefaultWorld, ResetLeavesOnePatchOfTheNewTriangleTwiceOver) {
-    // Runs last in this suite: it replaces the shared world's terrain.
-    console->str("");
+    console.str("");
     auto* v0 = new Vector3(0, 0, 0);
     auto* v1 = new Vector3(0, 0, 2);
     auto* v2 = new Vector3(2, 0, 0);
     world->resetToSingleTriangle(v0, v1, v2);
-    EXPECT_EQ(console->str(), "Triangle Reset!\n");
+    EXPECT_EQ(console.str(), "Triangle Reset!\n");
     ASSERT_EQ(world->getPatches().size(), 1u);
     const Patch& patch = world->getPatches()[0];
     EXPECT_EQ(patch.getColourIndex(), 0);
@@ -218,7 +207,7 @@ TEST_F(DefaultWorld, ResetLeavesOnePatchOfTheNewTriangleTwiceOver) {
     auto* w1 = new Vector3(1, 0, 3);
     auto* w2 = new Vector3(4, 0, 0);
     world->resetToSingleTriangle(w0, w1, w2);
-    EXPECT_EQ(console->str(), "Triangle Reset!\nTriangle Reset!\n");
+    EXPECT_EQ(console.str(), "Triangle Reset!\nTriangle Reset!\n");
     ASSERT_EQ(world->getPatches().size(), 1u);
     ASSERT_EQ(world->getPatches()[0].triangleCount(), 1);
     EXPECT_EQ(world->getPatches()[0].getTriangle(0)->getVertex(1), w1);

@@ -1,7 +1,7 @@
 # Helpers for the end-to-end tests: a private X server, the program started in a folder
 # of its own with its standard input on a FIFO, and bounded waits for windows and lines.
 # Sourced by tests/e2e/*.sh; not a test itself. The simulator's tests use only the folder
-# of artifacts, fail and wait_all.
+# of artifacts, fail, wait_all and check_searches_differ.
 #
 # Every wait here has a timeout, and everything started is stopped by the EXIT trap, so a
 # test never hangs and never leaves an X server or a program behind.
@@ -90,6 +90,29 @@ wait_all() {
         wait "$pid" || status=1
     done
     return "$status"
+}
+
+# Fails unless the --stats summaries $2 (grid) and $3 (--brute-force) of one comparison
+# ($1 names it) show two different searches. Equal output proves the grid right only when
+# the switch reached the engine: the brute-force scan tests every triangle of each
+# reachable patch, the grid a subset of them, so the scan's count is never lower and on a
+# terrain of more than one triangle higher. (On a one-triangle terrain the grid lists that
+# triangle whenever the ball is near it, and the counts may agree.)
+check_searches_differ() {
+    local name=$1 grid=$2 brute=$3
+    local pattern='s/^triangles tested per [a-z]*: mean \([^,]*\), max \(.*\)$/\1 \2/p'
+    local gridCount bruteCount triangles
+    gridCount=$(sed -n "$pattern" "$grid")
+    bruteCount=$(sed -n "$pattern" "$brute")
+    triangles=$(sed -n 's/^terrain triangles: //p' "$grid")
+    [ -n "$gridCount" ] && [ -n "$bruteCount" ] && [ -n "$triangles" ] ||
+        fail "$name: no count of triangles tested in $grid or $brute"
+    awk -v triangles="$triangles" -v grid="$gridCount" -v brute="$bruteCount" 'BEGIN {
+        split(grid, g, " "); split(brute, b, " ")
+        lower = b[1] + 0 < g[1] + 0 || b[2] + 0 < g[2] + 0
+        same = b[1] + 0 == g[1] + 0 && b[2] + 0 == g[2] + 0
+        exit (lower || (same && triangles + 0 > 1)) ? 1 : 0
+    }' || fail "$name: the brute-force run tested no more triangles than the grid (mean, max: $bruteCount against $gridCount): --brute-force did not reach the search"
 }
 
 # Microseconds since the epoch, for bounded waits (bash's own clock; no bc needed).
