@@ -15,6 +15,7 @@
 #include "geometry/Triangle.h"
 #include "math/Vector3.h"
 #include "physics/PhysicsEngine.h"
+#include "support/ReferenceSweep.h"
 #include "support/TriangleSet.h"
 #include "world/Patch.h"
 
@@ -182,43 +183,27 @@ TEST(SweepPatch, EdgeContactGivesTheSmoothedEdgeNormal) {
 // Which vertex or edge is touched, with a neighbour that bends the smoothed normal
 
 // Vectors in double for the reference geometry, apart from the code's own float formulas.
-struct Exact {
-    double x, y, z;
-    Exact(double x, double y, double z) : x(x), y(y), z(z) {}
-    explicit Exact(const Vector3& v) : x(v.x), y(v.y), z(v.z) {}
-    Vector3 rounded() const {
-        return Vector3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
-    }
-};
-Exact operator+(Exact a, Exact b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
+// Double-precision points and directions for the expected values.
+Vector3d exact(const Vector3& v) {
+    return {v.x, v.y, v.z};
 }
-Exact operator-(Exact a, Exact b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
+Vector3 rounded(Vector3d v) {
+    return Vector3(static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z));
 }
-Exact operator*(double s, Exact a) {
-    return {s * a.x, s * a.y, s * a.z};
+Vector3d unit(Vector3d a) {
+    return (1.0 / length(a)) * a;
 }
-double dot(Exact a, Exact b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-Exact cross(Exact a, Exact b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-Exact unit(Exact a) {
-    return (1.0 / std::sqrt(dot(a, a))) * a;
-}
-Exact faceNormalOf(const Triangle& t) {
-    const Exact v0(*t.getVertex(0));
-    return unit(cross(Exact(*t.getVertex(1)) - v0, Exact(*t.getVertex(2)) - v0));
+Vector3d faceNormalOf(const Triangle& t) {
+    const Vector3d v0 = exact(*t.getVertex(0));
+    return unit(cross(exact(*t.getVertex(1)) - v0, exact(*t.getVertex(2)) - v0));
 }
 
 // The earliest t in [0, 1] at which the centre p0 + t d is at distance r from the line
 // through a along the unit vector u (u = 0: from the point a).
-double firstTouch(Exact p0, Exact d, double r, Exact a, Exact u) {
-    const Exact w = p0 - a;
-    const Exact w1 = w - dot(w, u) * u;
-    const Exact d1 = d - dot(d, u) * u;
+double firstTouch(Vector3d p0, Vector3d d, double r, Vector3d a, Vector3d u) {
+    const Vector3d w = p0 - a;
+    const Vector3d w1 = w - dot(w, u) * u;
+    const Vector3d d1 = d - dot(d, u) * u;
     const double qa = dot(d1, d1);
     const double qb = 2.0 * dot(w1, d1);
     const double qc = dot(w1, w1) - r * r;
@@ -257,16 +242,16 @@ TEST_P(SweepPatchFeature, TouchedVertexOrEdgeGivesItsTimeAndSmoothedNormal) {
 
     TriangleSet set;
     Triangle& touched = set.add({0.3f, 0.2f, -0.4f}, {0.1f, 0.7f, 2.6f}, {2.9f, -0.3f, 0.8f});
-    const Exact n = faceNormalOf(touched);
-    const Exact v[3] = {Exact(*touched.getVertex(0)), Exact(*touched.getVertex(1)),
-                        Exact(*touched.getVertex(2))};
+    const Vector3d n = faceNormalOf(touched);
+    const Vector3d v[3] = {exact(*touched.getVertex(0)), exact(*touched.getVertex(1)),
+                           exact(*touched.getVertex(2))};
 
     // The touched point, the outward direction in the plane and the feature's line.
     const int a = c.vertex ? c.index : edgeEnds[c.index][0];
     const int b = c.vertex ? c.index : edgeEnds[c.index][1];
-    const Exact target = 0.5 * (v[a] + v[b]);
-    Exact outward(0, 0, 0);
-    Exact along(0, 0, 0);
+    const Vector3d target = 0.5 * (v[a] + v[b]);
+    Vector3d outward;
+    Vector3d along;
     if (c.vertex) {
         for (int j = 0; j < 3; ++j) {
             if (j != a) {
@@ -284,26 +269,26 @@ TEST_P(SweepPatchFeature, TouchedVertexOrEdgeGivesItsTimeAndSmoothedNormal) {
 
     // The neighbour: the touched vertex, or both ends of the touched edge, and a triangle
     // around them whose normal is tilted toward the ball.
-    const Exact tilted = unit(n + 0.8 * outward);
+    const Vector3d tilted = unit(n + 0.8 * outward);
     Triangle* neighbour = nullptr;
     if (c.vertex) {
-        const Exact side = unit(cross(tilted, Exact(0.3, 0.9, -0.2)));
-        neighbour = &set.add(*touched.getVertex(a), (v[a] + 1.5 * side).rounded(),
-                             (v[a] + 1.5 * cross(tilted, side)).rounded());
+        const Vector3d side = unit(cross(tilted, Vector3d{0.3, 0.9, -0.2}));
+        neighbour = &set.add(*touched.getVertex(a), rounded(v[a] + 1.5 * side),
+                             rounded(v[a] + 1.5 * cross(tilted, side)));
     } else {
         neighbour = &set.add(*touched.getVertex(a), *touched.getVertex(b),
-                             (target + 1.5 * unit(cross(tilted, along))).rounded());
+                             rounded(target + 1.5 * unit(cross(tilted, along))));
     }
     set.linkNeighbours();
-    const Exact neighbourNormal = faceNormalOf(*neighbour);
+    const Vector3d neighbourNormal = faceNormalOf(*neighbour);
     ASSERT_GT(dot(neighbourNormal, tilted), 0.999) << "the neighbour faces as intended";
 
-    const Vector3 start = (target + outward).rounded();
-    const Vector3 end = (target - outward - 0.1 * n).rounded();
-    const Exact d = Exact(end) - Exact(start);
+    const Vector3 start = rounded(target + outward);
+    const Vector3 end = rounded(target - outward - 0.1 * n);
+    const Vector3d d = exact(end) - exact(start);
     ASSERT_LT(dot(neighbourNormal, d), 0.0) << "the neighbour faces against the motion";
-    const double expectedT = firstTouch(Exact(start), d, r, target, along);
-    const Vector3 expectedNormal = unit(n + neighbourNormal).rounded();
+    const double expectedT = firstTouch(exact(start), d, r, target, along);
+    const Vector3 expectedNormal = rounded(unit(n + neighbourNormal));
 
     PhysicsEngine engine;
     Vector3 normal = untouched;
