@@ -1,0 +1,110 @@
+#include "SweepQueries.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <random>
+
+#include "physics/PhysicsEngine.h"
+#include "world/Patch.h"
+#include "world/Terrain.h"
+
+namespace {
+
+// Queries start this far (world units) inside the terrain's box in x and z, so that the
+// ground below them is the terrain's and not its border.
+constexpr float borderMargin = 1.0f;
+// One step of the program's frame rate, seconds.
+constexpr float stepTime = 1.0f / 60.0f;
+constexpr float gravity = -9.8f;
+
+struct Extent {
+    Vector3 lo;
+    Vector3 hi;
+};
+
+Extent extentOf(const Terrain& terrain) {
+    Extent e{terrain.getPatches().front().getBoxMin(), terrain.getPatches().front().getBoxMax()};
+    for (const Patch& patch : terrain.getPatches()) {
+        for (int a = 0; a < 3; ++a) {
+            e.lo[a] = std::min(e.lo[a], patch.getBoxMin()[a]);
+            e.hi[a] = std::max(e.hi[a], patch.getBoxMax()[a]);
+        }
+    }
+    return e;
+}
+
+// The height of the centre of a ball resting on the terrain at (x, z), found by a sweep
+// straight down through the whole box; none where the sweep misses.
+std::optional<float> restingHeight(PhysicsEngine& engine, const Terrain& terrain,
+                                   const Extent& extent, float x, float z) {
+    const Vector3 top(x, extent.hi.y + 5.0f, z);
+    const Vector3 bottom(x, extent.lo.y - 5.0f, z);
+    Vector3 normal;
+    const float t = engine.earliestContact(top, bottom, queryRadius, terrain.getPatches(), normal);
+    if (!(t < 1.0f)) {
+        return std::nullopt;
+    }
+    return top.y + t * (bottom.y - top.y);
+}
+
+// A point in x and z at least borderMargin inside the terrain's box.
+Vector3 groundPoint(const Extent& extent, std::mt19937& random) {
+    std::uniform_real_distribution<float> x(extent.lo.x + borderMargin, extent.hi.x - borderMargin);
+    std::uniform_real_distribution<float> z(extent.lo.z + borderMargin, extent.hi.z - borderMargin);
+    const float px = x(random);
+    return Vector3(px, 0.0f, z(random));
+}
+
+}  // namespace
+
+std::vector<SweepQuery> longSweeps(PhysicsEngine& engine, const Terrain& terrain, int count,
+                                   std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::uniform_real_distribution<float> sideways(-1.0f, 1.0f);
+    const Extent extent = extentOf(terrain);
+    std::vector<SweepQuery> queries;
+    while (static_cast<int>(queries.size()) < count) {
+        Vector3 start = groundPoint(extent, random);
+        const std::optional<float> rest = restingHeight(engine, terrain, extent, start.x, start.z);
+        if (!rest) {
+            continue;
+        }
+        start.y = *rest + 0.2f + 0.8f * unit(random);
+        // Downward, at most about 55 degrees from the vertical.
+        Vector3 direction(sideways(random), -(0.7f + 0.3f * unit(random)), sideways(random));
+        direction.normalize();
+        const Vector3 end = start + (1.0f + unit(random)) * direction;
+        const std::optional<float> restAtEnd = restingHeight(engine, terrain, extent, end.x, end.z);
+        // It must end below the surface, the centre more than the radius under the ball
+        // resting there.
+        if (!restAtEnd || !(end.y < *restAtEnd - 2.0f * queryRadius)) {
+            continue;
+        }
+        queries.push_back({start, end, queryRadius});
+    }
+    return queries;
+}
+
+std::vector<SweepQuery> shortSweeps(PhysicsEngine& engine, const Terrain& terrain, int count,
+                                    std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::uniform_real_distribution<float> sideways(-1.0f, 1.0f);
+    const Extent extent = extentOf(terrain);
+    std::vector<SweepQuery> queries;
+    while (static_cast<int>(queries.size()) < count) {
+        Vector3 start = groundPoint(extent, random);
+        const std::optional<float> rest = restingHeight(engine, terrain, extent, start.x, start.z);
+        if (!rest) {
+            continue;
+        }
+        start.y = *rest + 0.3f * unit(random);
+        const Vector3 velocity(sideways(random), -(2.0f + 4.0f * unit(random)), sideways(random));
+        const Vector3 end =
+            start + velocity * stepTime + Vector3(0.0f, 0.5f * gravity * stepTime * stepTime, 0.0f);
+        queries.push_back({start, end, queryRadius});
+    }
+    return queries;
+}
