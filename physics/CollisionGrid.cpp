@@ -55,6 +55,18 @@
 // Triangles whose sliverFactor is huge (needles, nearly collinear vertices), degenerate or
 // non-finite ones are visited by every query instead; so is everything when the query
 // itself is not finite.
+//
+// When a triangle can report its earliest contact
+// -----------------------------------------------
+// The same bounds hold for the point of the segment at the time that a test reports, not
+// only for some point of it: each test reports a time at which the centre, as the test
+// computes it, lies at the contact distance from the triangle, and the computed centre is
+// within the linear errors above of the exact point start + t (end - start). So no test
+// reports a time at which that exact point lies outside the grown vertex box. The bound on
+// the earliest contact is the time at which the segment enters the box grown by twice that
+// much (a second margin against everything the bounds above leave unsaid) and, at the same
+// time, the band of that half-width about the triangle's plane, less timeRounding; a
+// segment that never enters both at once gets an infinite bound.
 
 namespace {
 
@@ -74,6 +86,13 @@ constexpr int cellsPerTriangle = 2;
 constexpr int cellsPerAxis = 64;
 // Each try of a coarser grid widens the cells by this factor.
 constexpr double cellWidening = 1.25;
+// The bound on the earliest contact uses the vertex box grown by this many times the reach.
+constexpr double earliestContactSafety = 2.0;
+// Room for the rounding of the entry time, computed in double, as a fraction of the step.
+constexpr double timeRounding = 1e-9;
+// The distance from a triangle's plane is measured with its float normal, whose length is
+// 1 only to a few float epsilons: the band around the plane is widened by this factor.
+constexpr double planeScale = 1.0 + 1e-6;
 
 double largestMagnitude(const Vector3& v) {
     return std::max({std::fabs(static_cast<double>(v.x)), std::fabs(static_cast<double>(v.y)),
@@ -182,6 +201,7 @@ void CollisionGrid::forEachCell(const int from[3], const int to[3], Action&& act
 CollisionGrid::CollisionGrid(const Patch& patch) {
     const int count = patch.triangleCount();
     boxes.resize(static_cast<std::size_t>(count));
+    shapes.resize(static_cast<std::size_t>(count));
 
     // Each triangle's vertex box and sliver factor; the box of all the binned ones.
     double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
@@ -196,6 +216,9 @@ CollisionGrid::CollisionGrid(const Patch& patch) {
         for (int a = 0; a < 3; ++a) {
             box.lo[a] = std::min({v[0][a], v[1][a], v[2][a]});
             box.hi[a] = std::max({v[0][a], v[1][a], v[2][a]});
+        }
+        if (!triangle.isDegenerate()) {
+            shapes[static_cast<std::size_t>(i)] = StandardShape::of(triangle);
         }
         const bool finite = v[0].isFinite() && v[1].isFinite() && v[2].isFinite();
         const double sliver = finite ? sliverFactorOf(v[0], v[1], v[2]) : HUGE_VAL;
@@ -212,6 +235,24 @@ CollisionGrid::CollisionGrid(const Patch& patch) {
         } else {
             box.frameSlack = 0.0f;
             box.frameTilt = 0.0f;
+        }
+        // The plane, where the triangle has one.
+        if (!box.always) {
+            const Vector3 n = triangle.getNormal();
+            const double nd[3] = {n.x, n.y, n.z};
+            for (int a = 0; a < 3; ++a) {
+                box.normal[a] = n[a];
+            }
+            const auto height = [&](const Vector3& p) {
+                return nd[0] * p.x + nd[1] * p.y + nd[2] * p.z;
+            };
+            box.planeOffset = height(v[0]);
+            box.planeSlack = upward(std::max({std::fabs(height(v[1]) - box.planeOffset),
+                                              std::fabs(height(v[2]) - box.planeOffset)}));
+        } else {
+            box.normal[0] = box.normal[1] = box.normal[2] = 0.0f;
+            box.planeOffset = 0.0;
+            box.planeSlack = 0.0f;
         }
         // Stored rounded up, so that the float never undercuts the bound.
         box.sliverFactor =
@@ -235,6 +276,11 @@ CollisionGrid::CollisionGrid(const Patch& patch) {
         ++binned;
     }
 
+    // With nothing in cells, the binned box is empty and every query misses it.
+    for (int a = 0; a < 3; ++a) {
+        binnedLo[a] = HUGE_VAL;
+        binnedHi[a] = -HUGE_VAL;
+    }
     // Cells about as wide as a triangle, coarser until there are not too many of them.
     if (binned > 0) {
         double width = extentSum / binned;
@@ -253,6 +299,8 @@ CollisionGrid::CollisionGrid(const Patch& patch) {
             width *= cellWidening;
         }
         for (int a = 0; a < 3; ++a) {
+            binnedLo[a] = lo[a];
+            binnedHi[a] = hi[a];
             origin[a] = lo[a];
             const double span = hi[a] - lo[a];
             inverseCellSize[a] = span > 0.0 ? cells[a] / span : 0.0;
@@ -305,82 +353,191 @@ int CollisionGrid::cellOf(int a, double x) const {
     return static_cast<int>(u);
 }
 
-bool CollisionGrid::reaches(const TriangleBox& box, const double lo[3], const double hi[3],
-                            double reach, double margin) const {
+void CollisionGrid::setReach(Query& query, Vector3 start, Vector3 end, float radius,
+                             float insideMargin, double vertexScale) {
+    const double scale = std::max({vertexScale, largestMagnitude(start), largestMagnitude(end)});
+    const double linear = linearErrorPerUnit * scale;
+    const double quadratic = quadraticErrorPerUnit2 * scale * scale;
+    const double contactDistance = std::fabs(static_cast<double>(radius)) + linear;
+    query.reach = std::sqrt(contactDistance * contactDistance + quadratic) + linear;
+    query.margin = static_cast<double>(insideMargin) + linear;
+}
+
+double CollisionGrid::cellReachOf(const Query& query, double sliverFactor, double frameSlack,
+                                  double frameTilt) {
+    return query.reach * (1.0 + frameTilt) + sliverFactor * query.margin + frameSlack;
+}
+
+CollisionGrid::Extent CollisionGrid::extent() const {
+    Extent e{};
+    for (int a = 0; a < 3; ++a) {
+        e.lo[a] = binnedLo[a];
+        e.hi[a] = binnedHi[a];
+    }
+    e.vertexScale = vertexScale;
+    e.sliverFactor = largestSliverFactor;
+    e.frameSlack = largestFrameSlack;
+    e.frameTilt = largestFrameTilt;
+    e.visitsSomeAlways = !alwaysVisited.empty();
+    return e;
+}
+
+double CollisionGrid::extentReach(const Extent& e, Vector3 start, Vector3 end, float radius,
+                                  float insideMargin) {
+    Query query;
+    setReach(query, start, end, radius, insideMargin, e.vertexScale);
+    return cellReachOf(query, e.sliverFactor, e.frameSlack, e.frameTilt);
+}
+
+double CollisionGrid::growth(const TriangleBox& box, const Query& query) {
+    return query.reach * (1.0 + box.frameTilt) + box.sliverFactor * query.margin + box.frameSlack;
+}
+
+bool CollisionGrid::reaches(const TriangleBox& box, const Query& query) {
     if (box.always) {
         return true;
     }
-    const double grow = reach * (1.0 + box.frameTilt) + box.sliverFactor * margin + box.frameSlack;
+    const double grow = growth(box, query);
     for (int a = 0; a < 3; ++a) {
-        if (box.lo[a] - grow > hi[a] || box.hi[a] + grow < lo[a]) {
+        if (box.lo[a] - grow > query.hi[a] || box.hi[a] + grow < query.lo[a]) {
             return false;
         }
     }
     return true;
 }
 
-void CollisionGrid::allCandidates(const double lo[3], const double hi[3], double reach,
-                                  double margin, std::vector<std::int32_t>& out) const {
-    for (int i = 0; i < triangleCount(); ++i) {
-        if (reaches(boxes[static_cast<std::size_t>(i)], lo, hi, reach, margin)) {
-            out.push_back(i);
+double CollisionGrid::earliestContact(const TriangleBox& box, const Query& query) {
+    if (box.always) {
+        return 0.0;
+    }
+    // The times at which the segment is within the grown box on every axis: a slab each.
+    const double grow = earliestContactSafety * growth(box, query);
+    double enter = 0.0;
+    double leave = 1.0;
+    for (int a = 0; a < 3; ++a) {
+        const double lo = box.lo[a] - grow;
+        const double hi = box.hi[a] + grow;
+        const double d = query.delta[a];
+        if (d == 0.0) {
+            if (query.start[a] < lo || query.start[a] > hi) {
+                return HUGE_VAL;
+            }
+            continue;
         }
+        const double tLo = (lo - query.start[a]) / d;
+        const double tHi = (hi - query.start[a]) / d;
+        enter = std::max(enter, std::min(tLo, tHi));
+        leave = std::min(leave, std::max(tLo, tHi));
+    }
+
+    // The times at which the centre is within the grown reach of the triangle's plane: a
+    // point of the triangle lies within planeSlack of it, so a point farther than the
+    // reach plus planeSlack from it is farther than the reach from the triangle. (The
+    // normal's length differs from 1 by a few float epsilons: planeScale covers it.)
+    const double n[3] = {box.normal[0], box.normal[1], box.normal[2]};
+    const double h0 =
+        n[0] * query.start[0] + n[1] * query.start[1] + n[2] * query.start[2] - box.planeOffset;
+    const double dh = n[0] * query.delta[0] + n[1] * query.delta[1] + n[2] * query.delta[2];
+    const double band = (grow + box.planeSlack) * planeScale;
+    if (dh == 0.0) {
+        if (std::fabs(h0) > band) {
+            return HUGE_VAL;
+        }
+    } else {
+        const double tLo = (-band - h0) / dh;
+        const double tHi = (band - h0) / dh;
+        enter = std::max(enter, std::min(tLo, tHi));
+        leave = std::min(leave, std::max(tLo, tHi));
+    }
+
+    if (enter > leave + timeRounding) {
+        return HUGE_VAL;
+    }
+    return enter - timeRounding;
+}
+
+void CollisionGrid::addIfReached(std::int32_t i, const Query& query,
+                                 std::vector<Candidate>& out) const {
+    const TriangleBox& box = boxes[static_cast<std::size_t>(i)];
+    if (reaches(box, query)) {
+        out.push_back({i, earliestContact(box, query)});
     }
 }
 
 void CollisionGrid::candidates(Vector3 start, Vector3 end, float radius, float insideMargin,
                                std::vector<std::int32_t>& out) const {
+    std::vector<Candidate> found;
+    candidates(start, end, radius, insideMargin, found);
+    out.clear();
+    for (const Candidate& c : found) {
+        out.push_back(c.index);
+    }
+}
+
+void CollisionGrid::candidates(Vector3 start, Vector3 end, float radius, float insideMargin,
+                               std::vector<Candidate>& out) const {
     out.clear();
 
     // How far from the segment a contact can be reported (see the top of this file).
-    const double scale = std::max({vertexScale, largestMagnitude(start), largestMagnitude(end)});
-    const double linear = linearErrorPerUnit * scale;
-    const double quadratic = quadraticErrorPerUnit2 * scale * scale;
-    const double contactDistance = std::fabs(static_cast<double>(radius)) + linear;
-    const double reach = std::sqrt(contactDistance * contactDistance + quadratic) + linear;
-    const double margin = static_cast<double>(insideMargin) + linear;
+    Query query;
+    setReach(query, start, end, radius, insideMargin, vertexScale);
 
-    // A query that is not finite gets every triangle, as the plain scan would test them.
-    if (!std::isfinite(reach) || !std::isfinite(margin) || !start.isFinite() || !end.isFinite()) {
+    // A query that is not finite gets every triangle, with no bound, as the plain scan
+    // would test them.
+    if (!std::isfinite(query.reach) || !std::isfinite(query.margin) || !start.isFinite() ||
+        !end.isFinite()) {
         for (int i = 0; i < triangleCount(); ++i) {
-            out.push_back(i);
+            out.push_back({i, 0.0});
         }
         return;
     }
 
-    // The segment's box, and the cells that any reachable triangle box overlaps.
-    double lo[3];
-    double hi[3];
+    // The segment and its box, and the cells that any reachable triangle box overlaps.
     int from[3];
     int to[3];
     long long cellsCovered = 1;
+    bool missesBinned = false;
     const double cellReach =
-        reach * (1.0 + largestFrameTilt) + largestSliverFactor * margin + largestFrameSlack;
+        cellReachOf(query, largestSliverFactor, largestFrameSlack, largestFrameTilt);
     for (int a = 0; a < 3; ++a) {
-        lo[a] = std::min(start[a], end[a]);
-        hi[a] = std::max(start[a], end[a]);
-        from[a] = cellOf(a, lo[a] - cellReach);
-        to[a] = cellOf(a, hi[a] + cellReach);
+        query.start[a] = start[a];
+        query.delta[a] = static_cast<double>(end[a]) - start[a];
+        query.lo[a] = std::min(start[a], end[a]);
+        query.hi[a] = std::max(start[a], end[a]);
+        from[a] = cellOf(a, query.lo[a] - cellReach);
+        to[a] = cellOf(a, query.hi[a] + cellReach);
         cellsCovered *= to[a] - from[a] + 1;
+        // No binned triangle's grown box can reach a segment beyond the box of them all
+        // grown by the most that any one grows.
+        missesBinned = missesBinned || binnedLo[a] - cellReach > query.hi[a] ||
+                       binnedHi[a] + cellReach < query.lo[a];
     }
 
-    // A query that covers more cells than there are triangles checks each triangle once.
-    if (cellsCovered > triangleCount()) {
-        allCandidates(lo, hi, reach, margin, out);
-        return;
-    }
-
-    forEachCell(from, to, [&](std::size_t cell) {
-        for (std::int32_t k = cellStart[cell]; k < cellStart[cell + 1]; ++k) {
-            const std::int32_t i = cellTriangles[static_cast<std::size_t>(k)];
-            if (reaches(boxes[static_cast<std::size_t>(i)], lo, hi, reach, margin)) {
-                out.push_back(i);
+    if (missesBinned) {
+        // Only the triangles that every query visits.
+    } else if (cellsCovered > triangleCount()) {
+        // A query that covers more cells than there are triangles checks each triangle once.
+        for (int i = 0; i < triangleCount(); ++i) {
+            if (!boxes[static_cast<std::size_t>(i)].always) {
+                addIfReached(i, query, out);
             }
         }
-    });
-    out.insert(out.end(), alwaysVisited.begin(), alwaysVisited.end());
+    } else {
+        forEachCell(from, to, [&](std::size_t cell) {
+            for (std::int32_t k = cellStart[cell]; k < cellStart[cell + 1]; ++k) {
+                addIfReached(cellTriangles[static_cast<std::size_t>(k)], query, out);
+            }
+        });
+    }
+    for (const std::int32_t i : alwaysVisited) {
+        out.push_back({i, 0.0});
+    }
 
     // A triangle that spans several cells was found once per cell: list order, once each.
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
+    const auto byIndex = [](const Candidate& a, const Candidate& b) { return a.index < b.index; };
+    const auto sameIndex = [](const Candidate& a, const Candidate& b) {
+        return a.index == b.index;
+    };
+    std::sort(out.begin(), out.end(), byIndex);
+    out.erase(std::unique(out.begin(), out.end(), sameIndex), out.end());
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "math/Vector3.h"
+#include "physics/StandardShape.h"
 
 class Patch;
 
@@ -19,6 +20,15 @@ class Patch;
 // triangles' boxes and does not point into the patch, so copies of the patch share it.
 class CollisionGrid {
   public:
+    // A triangle that the ball might touch, and a time (fraction of the segment) before
+    // which none of its seven contact tests can report a contact: every test returns 1 or
+    // a time not below earliest. 0 where no bound is known; infinite where the segment
+    // passes the triangle by and every test returns 1.
+    struct Candidate {
+        std::int32_t index;
+        double earliest;
+    };
+
     explicit CollisionGrid(const Patch& patch);
 
     // Fills out with the indices, ascending and each once, of the triangles that a ball of
@@ -26,6 +36,35 @@ class CollisionGrid {
     // the margin of the face test's inside checks (the engine's tolerance).
     void candidates(Vector3 start, Vector3 end, float radius, float insideMargin,
                     std::vector<std::int32_t>& out) const;
+    // The same triangles, each with its bound on the earliest contact.
+    void candidates(Vector3 start, Vector3 end, float radius, float insideMargin,
+                    std::vector<Candidate>& out) const;
+
+    // The edge lengths and standard copy of triangle i of the patch, as the triangle has
+    // them.
+    const StandardShape& standardShape(std::int32_t i) const {
+        return shapes[static_cast<std::size_t>(i)];
+    }
+
+    // What a search over several patches needs to know of this one: the box of its
+    // triangles kept in cells (lo > hi when there are none), the largest of their
+    // factors, and whether some triangles are visited by every query.
+    struct Extent {
+        double lo[3];
+        double hi[3];
+        double vertexScale;
+        double sliverFactor;
+        double frameSlack;
+        double frameTilt;
+        bool visitsSomeAlways;
+    };
+    Extent extent() const;
+
+    // How far beyond the box of an extent's triangles a contact can be reported for the
+    // swept ball; not finite for a query that is not. Never smaller for an extent whose
+    // numbers are all at least as large.
+    static double extentReach(const Extent& e, Vector3 start, Vector3 end, float radius,
+                              float insideMargin);
 
     std::int32_t triangleCount() const { return static_cast<std::int32_t>(boxes.size()); }
     std::int32_t cellCount() const { return cells[0] * cells[1] * cells[2]; }
@@ -42,6 +81,11 @@ class CollisionGrid {
         // frameTilt times the point's distance beyond the triangle (world units).
         float frameSlack;
         float frameTilt;
+        // The triangle's plane: its unit normal n, and n . V0; planeSlack is how far its
+        // vertices lie from that plane (rounding), world units.
+        float normal[3];
+        float planeSlack;
+        double planeOffset;
         bool always;
     };
 
@@ -51,12 +95,32 @@ class CollisionGrid {
     // cell (to[0], to[1], to[2]), both included, x fastest.
     template <typename Action>
     void forEachCell(const int from[3], const int to[3], Action&& action) const;
-    bool reaches(const TriangleBox& box, const double lo[3], const double hi[3], double reach,
-                 double margin) const;
-    void allCandidates(const double lo[3], const double hi[3], double reach, double margin,
-                       std::vector<std::int32_t>& out) const;
+    // The segment from start along delta, its box lo..hi, and how far from it a contact
+    // can be reported (see the .cpp).
+    struct Query {
+        double start[3];
+        double delta[3];
+        double lo[3];
+        double hi[3];
+        double reach;
+        double margin;
+    };
+    // The reach and margin of a query against triangles up to vertexScale from the origin.
+    static void setReach(Query& query, Vector3 start, Vector3 end, float radius,
+                         float insideMargin, double vertexScale);
+    // How far a contact can be reported beyond the box of triangles with these factors.
+    static double cellReachOf(const Query& query, double sliverFactor, double frameSlack,
+                              double frameTilt);
+    // How far a contact can be reported from the triangle's vertex box.
+    static double growth(const TriangleBox& box, const Query& query);
+    // Whether the segment's box meets the grown vertex box.
+    static bool reaches(const TriangleBox& box, const Query& query);
+    // The bound on the earliest contact of a triangle that reaches the segment's box.
+    static double earliestContact(const TriangleBox& box, const Query& query);
+    void addIfReached(std::int32_t i, const Query& query, std::vector<Candidate>& out) const;
 
     std::vector<TriangleBox> boxes;
+    std::vector<StandardShape> shapes;
     std::vector<std::int32_t> alwaysVisited;
     // The largest coordinate magnitude of the patch's vertices: scales the rounding bounds.
     double vertexScale = 0.0;
@@ -65,6 +129,9 @@ class CollisionGrid {
     double largestFrameSlack = 0.0;
     double largestFrameTilt = 0.0;
 
+    // The box of the vertex boxes of the triangles kept in cells.
+    double binnedLo[3] = {0.0, 0.0, 0.0};
+    double binnedHi[3] = {0.0, 0.0, 0.0};
     double origin[3] = {0.0, 0.0, 0.0};
     double inverseCellSize[3] = {0.0, 0.0, 0.0};
     int cells[3] = {1, 1, 1};

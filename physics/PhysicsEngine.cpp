@@ -1,6 +1,7 @@
 #include "physics/PhysicsEngine.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <cstdlib>
 
@@ -9,7 +10,9 @@
 #include "math/Matrix4.h"
 #include "physics/Ball.h"
 #include "physics/CollisionGrid.h"
+#include "physics/PatchIndex.h"
 #include "physics/PhysicsConstants.h"
+#include "physics/StandardShape.h"
 #include "world/Patch.h"
 
 PhysicsEngine::PhysicsEngine()
@@ -17,6 +20,235 @@ PhysicsEngine::PhysicsEngine()
     // The respawn points differ from run to run: seed from the wall clock since start-up.
     std::srand(static_cast<unsigned>(FrameClock::processMilliseconds()));
 }
+
+namespace {
+
+// A point or direction as three plain floats, for the contact tests' arithmetic.
+struct Point {
+    float x;
+    float y;
+    float z;
+};
+
+Point pointOf(const Vector3& v) {
+    return {v.x, v.y, v.z};
+}
+
+Point minus(Point a, Point b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+
+float dot(Point a, Point b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+// Component i of p.transformPoint(m), summed in the same order as there.
+float transformed(const Matrix4& m, int i, Point p) {
+    float accumulator = 0.0f;
+    accumulator += p.x * m[i] + p.y * m[i + 4] + p.z * m[i + 8];
+    accumulator += m[i + 12];
+    return accumulator;
+}
+
+Point transformed(const Matrix4& m, Point p) {
+    return {transformed(m, 0, p), transformed(m, 1, p), transformed(m, 2, p)};
+}
+
+// The ball of one search: its centre moves from start to end.
+struct SweptBall {
+    Point start;
+    Point end;
+    Point displacement;
+    Vector3 direction;
+    float radius;
+};
+
+SweptBall sweptBall(Vector3 p0, Vector3 p1, float radius) {
+    SweptBall ball{};
+    ball.start = pointOf(p0);
+    ball.end = pointOf(p1);
+    ball.displacement = minus(ball.end, ball.start);
+    ball.direction = p1 - p0;
+    ball.radius = radius;
+    return ball;
+}
+
+float earliestRootOf(float a, float b, float c) {
+    // Already inside or on the surface (c <= 0): touching now when moving inward,
+    // otherwise leaving it. The exit root would let the ball pass through.
+    if (c <= 0.0f) {
+        return b < 0.0f ? 0.0f : noContact;
+    }
+
+    // No real root: the distance never reaches the contact distance.
+    const float d = b * b - 4.0f * a * c;
+    if (d < 0.0f) {
+        return noContact;
+    }
+    // No quadratic term: the ball does not move, or moves parallel to the edge.
+    if (a == 0.0f) {
+        return noContact;
+    }
+
+    // Both roots, each rounded to float; a root that is not a number is never in range.
+    const float sqrtD = std::sqrt(d);
+    const float t1 = (sqrtD - b) / (2.0f * a);
+    const float t2 = (-b - sqrtD) / (2.0f * a);
+    const auto inStep = [](float t) { return 0.0f <= t && t <= 1.0f; };
+
+    // The earlier root within the step; a root of exactly 1 reads as no contact.
+    if (inStep(t1)) {
+        if (inStep(t2)) {
+            return t1 < t2 ? t1 : t2;
+        }
+        return t1;
+    }
+    return inStep(t2) ? t2 : noContact;
+}
+
+bool insideStandardTriangle(const StandardShape& shape, float x, float z, float tolerance) {
+    // In frame 0 the triangle is the origin, S1 = (x, 0, z >= 0) and S2 = (L0, 0, 0).
+    // Edge V0-V1, from the origin to S1: the contact must not lie left of its line.
+    if (shape.s1x == 0.0f) {
+        if (!(x > -tolerance)) {
+            return false;
+        }
+    } else if (!(shape.s1x * z / shape.s1z - x <= tolerance)) {
+        return false;
+    }
+
+    // Edge V2-V1, from S2 to S1: the contact must not lie right of its line.
+    const float lineX =
+        shape.s2x + (shape.s1x - shape.s2x) * (z - shape.s2z) / (shape.s1z - shape.s2z);
+    if (!(x - lineX <= tolerance)) {
+        return false;
+    }
+
+    // Edge V0-V2, the x axis: the contact must not lie below it.
+    return z >= -tolerance;
+}
+
+float faceTime(const SweptBall& ball, Point v0, Point normal, float approach,
+               const Matrix4& frame, const StandardShape& shape, float tolerance) {
+    // The ball must not move along the normal.
+    if (approach > 0.0f) {
+        return noContact;
+    }
+
+    // Heights above the plane in world coordinates: the signed distance from the plane
+    // through V0. Frame 0 is meant to give the same heights as its y, but its rotations
+    // come from arc cosines, which near 1 resolve an edge's angle to only a few 1e-4 rad:
+    // its y tilts against the face by up to 1e-3 at the far end of a 5-unit edge, so that
+    // a ball resting on the frame's plane sits that deep in the face, and a ball sliding
+    // into the face can seem to move away from it.
+    const float h0 = dot(minus(ball.start, v0), normal);
+
+    // A centre behind the plane never touches the face from the normal's side.
+    if (h0 < 0.0f) {
+        return noContact;
+    }
+
+    // A centre closer to the plane than the radius that moves toward it already touches
+    // the face: contact now, at the start point.
+    const bool touching = h0 < ball.radius && approach < 0.0f;
+
+    // Otherwise the time at which the centre's height above the plane equals the radius.
+    // Frame 0 gives the point of contact in the plane (x, z), where its tilt moves points
+    // only by a second-order amount.
+    float t = 0.0f;
+    float x = transformed(frame, 0, ball.start);
+    float z = transformed(frame, 2, ball.start);
+    if (!touching) {
+        t = (ball.radius - h0) / approach;
+        // Parallel to the plane at exactly the contact height: 0 / 0, no contact.
+        if (std::isnan(t)) {
+            return noContact;
+        }
+        if (t < 0.0f || t > 1.0f) {
+            return noContact;
+        }
+        // A centre that starts more than the tolerance below the contact height, and does
+        // not touch the face as above, already cuts into the plane.
+        if (ball.radius - h0 > tolerance) {
+            return noContact;
+        }
+        x = x + t * (transformed(frame, 0, ball.end) - x);
+        z = z + t * (transformed(frame, 2, ball.end) - z);
+    }
+
+    // The point of contact (x, z) must lie within the triangle.
+    if (!insideStandardTriangle(shape, x, z, tolerance)) {
+        return noContact;
+    }
+    return t;
+}
+
+float edgeTime(const SweptBall& ball, float edgeLength, const Matrix4& frame, float approach) {
+    // The ball must move against the normal: a ball moving parallel to the face does not
+    // touch an edge either.
+    if (approach >= 0.0f) {
+        return noContact;
+    }
+
+    // Work in frame k, where the edge runs from the origin along +x to edgeEnd.
+    const Point q0 = transformed(frame, ball.start);
+    const Point q1 = transformed(frame, ball.end);
+    const Point along = minus(q1, q0);
+
+    // When does the centre's distance from the x axis equal the radius?
+    const float a = along.y * along.y + along.z * along.z;
+    const float b = 2.0f * (along.y * q0.y + along.z * q0.z);
+    const float c = q0.y * q0.y + q0.z * q0.z - ball.radius * ball.radius;
+    const float t = earliestRootOf(a, b, c);
+    if (t >= noContact) {
+        return noContact;
+    }
+
+    // The foot of the contact must lie on the edge, both ends included.
+    const float x = q0.x + t * along.x;
+    if (x < 0.0f || x > edgeLength) {
+        return noContact;
+    }
+    return t;
+}
+
+float vertexTime(const SweptBall& ball, Point vertex, float approach) {
+    // The ball must not move along the normal.
+    if (approach > 0.0f) {
+        return noContact;
+    }
+
+    // When does the centre's distance from the vertex equal the radius? World coordinates.
+    const Point d = ball.displacement;
+    const Point w = minus(ball.start, vertex);
+    const float a = d.x * d.x + d.y * d.y + d.z * d.z;
+    const float b = 2.0f * dot(w, d);
+    // |W|^2 per component as V^2 + P0^2 - 2 P0 V.
+    const auto squaredGap = [](float p, float v) { return v * v + p * p - 2.0f * p * v; };
+    const Point p0 = ball.start;
+    const float c = squaredGap(p0.x, vertex.x) + squaredGap(p0.y, vertex.y) +
+                    squaredGap(p0.z, vertex.z) - ball.radius * ball.radius;
+    return earliestRootOf(a, b, c);
+}
+
+// One patch's search: the earliest contact so far and its normal.
+struct PatchSearch {
+    SweptBall ball;
+    float tolerance;
+    PhysicsStats& stats;
+    Vector3& normal;
+    float tBest = noContact;
+
+    // Runs the seven tests on the triangle.
+    TriangleTimes evaluate(const Triangle& triangle, const StandardShape& shape) const;
+    // Takes the triangle's times into the earliest contact and its normal, in the order of
+    // the tests.
+    void combine(const Triangle& triangle, const TriangleTimes& times);
+};
+
+}  // namespace
+
+PhysicsEngine::~PhysicsEngine() = default;
 
 // ---------------------------------------------------------------------------------------
 // The time step
@@ -109,11 +341,26 @@ float PhysicsEngine::earliestContact(Vector3 start, Vector3 end, float radius,
     float tMin = noContact;
     Vector3 nBest(0.0f, 1.0f, 0.0f);
     Vector3 n(0.0f, 1.0f, 0.0f);
-    for (const Patch& patch : patches) {
-        const float t = sweepPatch(start, end, radius, patch, n);
+    const auto sweep = [&](const Patch& patch) {
+        const float t = sweepPatchBefore(start, end, radius, patch, n, tMin);
         if (t < tMin) {
             tMin = t;
             nBest = n;
+        }
+    };
+    if (bruteForce) {
+        for (const Patch& patch : patches) {
+            sweep(patch);
+        }
+    } else {
+        // Only the patches that the index lists, in list order: each one it leaves out
+        // would return 1 and leave n as it was (physics/PatchIndex.h says why).
+        if (!patchIndex || !patchIndex->builtFor(patches)) {
+            patchIndex = std::make_unique<PatchIndex>(patches);
+        }
+        patchIndex->patchesNear(start, end, radius, tolerance, nearPatches);
+        for (const std::int32_t p : nearPatches) {
+            sweep(patches[static_cast<std::size_t>(p)]);
         }
     }
     normal = nBest;
@@ -122,251 +369,181 @@ float PhysicsEngine::earliestContact(Vector3 start, Vector3 end, float radius,
 
 float PhysicsEngine::sweepPatch(Vector3 start, Vector3 end, float radius, const Patch& patch,
                                 Vector3& normal) {
+    return sweepPatchBefore(start, end, radius, patch, normal, noContact);
+}
+
+float PhysicsEngine::sweepPatchBefore(Vector3 start, Vector3 end, float radius,
+                                      const Patch& patch, Vector3& normal, float before) {
     // Cheap rejection first: a box beyond the end of the segment cannot be reached.
     if (!patch.boxReachable(start, end, radius, tolerance)) {
         ++stats.patchesRejectedByBox;
         return noContact;
     }
 
-    const Vector3 direction = end - start;
-    float tBest = noContact;
+    if (bruteForce) {
+        PatchSearch search{sweptBall(start, end, radius), tolerance, stats, normal};
+        for (int i = 0; i < patch.triangleCount(); ++i) {
+            const Triangle& triangle = *patch.getTriangle(i);
+            search.combine(triangle, search.evaluate(triangle, StandardShape::of(triangle)));
+        }
+        return search.tBest;
+    }
+
     // The patch's grid lists, in list order, every triangle that the ball can touch; each
     // triangle it leaves out would return 1 from all seven tests and so change nothing
-    // here (physics/CollisionGrid.cpp says why). Brute force visits them all.
-    if (!bruteForce) {
-        patch.collisionGrid().candidates(start, end, radius, tolerance, candidates);
+    // here (physics/CollisionGrid.cpp says why). Each comes with a time before which it
+    // reports no contact.
+    const CollisionGrid& grid = patch.collisionGrid();
+    grid.candidates(start, end, radius, tolerance, candidates);
+
+    // The triangles are tested in the order of those times, earliest first, and only
+    // until the rest cannot matter; then the times found are taken in list order, as the
+    // plain scan takes them. Why the rest cannot matter: let B be the earliest bound of
+    // the triangles not tested, so that every time they would report is at least B. As
+    // long as no time found lies in [B - 3 tol, B), a triangle not tested can only change
+    // the search while its best time is at least B - 1.5 tol (a blend needs a time within
+    // tol of the best, a replacement an earlier one), and the first time found below
+    // B - 3 tol replaces the best alike with and without it. So the result is the same
+    // when it ends below B - 1.5 tol, which it does once B is 4 tol beyond the earliest
+    // time found (the best ends less than tol after it); and a result that ends at
+    // B - 1.5 tol or later changes nothing for a caller that only wants one before
+    // B - 2 tol.
+    const double tol = std::fabs(static_cast<double>(tolerance));
+    byBound.resize(candidates.size());
+    for (std::size_t c = 0; c < candidates.size(); ++c) {
+        byBound[c] = c;
     }
-    const int visits = bruteForce ? patch.triangleCount() : static_cast<int>(candidates.size());
-    for (int visit = 0; visit < visits; ++visit) {
-        const int i = bruteForce ? visit : candidates[static_cast<std::size_t>(visit)];
-        const Triangle& triangle = *patch.getTriangle(i);
-        // A degenerate triangle has no plane, frames or normal to bounce off.
-        if (triangle.isDegenerate()) {
-            continue;
+    std::sort(byBound.begin(), byBound.end(), [&](std::size_t a, std::size_t b) {
+        return candidates[a].earliest < candidates[b].earliest;
+    });
+    found.clear();
+    float earliestFound = noContact;
+    PatchSearch search{sweptBall(start, end, radius), tolerance, stats, normal};
+    std::size_t tested = 0;
+    for (; tested < byBound.size(); ++tested) {
+        const CollisionGrid::Candidate& next = candidates[byBound[tested]];
+        const double bound = next.earliest;
+        const bool beyondFound = bound >= static_cast<double>(earliestFound) + 4.0 * tol;
+        const bool beyondWanted = bound >= static_cast<double>(before) + 2.0 * tol;
+        if ((beyondFound || beyondWanted) &&
+            std::none_of(found.begin(), found.end(), [&](const FoundTimes& f) {
+                return f.times.anyIn(bound - 3.0 * tol, bound);
+            })) {
+            break;
         }
-        ++stats.trianglesTested;
-        const Vector3 faceNormal = triangle.getNormal();
+        const TriangleTimes times =
+            search.evaluate(*patch.getTriangle(next.index), grid.standardShape(next.index));
+        found.push_back({next.index, times});
+        earliestFound = std::min(earliestFound, times.earliest());
+    }
+    stats.trianglesSkippedByBound += byBound.size() - tested;
 
-        // Face. A face touched at the same moment as the best contact so far is blended
-        // into the current normal; only a face that is touched at all takes part. A
-        // sliver too thin for its face to be placed in its frame has none; its edges and
-        // vertices stand for it.
-        const float tf = triangle.hasUsableFace()
-                             ? faceTest(start, end, radius, triangle, faceNormal)
-                             : noContact;
-        const bool touched = tf < noContact;
-        if (touched && tBest != noContact && std::fabs(tf - tBest) < tolerance) {
-            Vector3 blended = normal + faceNormal;
-            blended.normalize();
-            // Normals that cancel have no direction: keep the current one.
-            if (blended.isFinite()) {
-                normal = blended;
-            }
-        } else if (tf < tBest) {
-            tBest = tf;
-            normal = faceNormal;
-        }
+    std::sort(found.begin(), found.end(),
+              [](const FoundTimes& a, const FoundTimes& b) { return a.index < b.index; });
+    for (const FoundTimes& f : found) {
+        search.combine(*patch.getTriangle(f.index), f.times);
+    }
+    return search.tBest;
+}
 
-        // Vertices: the smoothed normal at the vertex, only when strictly earlier.
-        for (int j = 0; j < 3; ++j) {
-            const Vector3 vertex = *triangle.getVertex(j);
-            const float tv = vertexTest(start, end, radius, vertex, faceNormal);
-            if (tv < tBest) {
-                tBest = tv;
-                normal = triangle.vertexNormal(direction, vertex);
-            }
-        }
-
-        // Edges: the smoothed normal along the edge, only when strictly earlier.
-        for (int k = 0; k < 3; ++k) {
-            if (!triangle.hasUsableEdge(k)) {
-                continue;
-            }
-            const float te = edgeTest(start, end, radius, triangle.getEdgeEnd(k),
-                                      triangle.getFrame(k), faceNormal);
-            if (te < tBest) {
-                tBest = te;
-                normal = triangle.edgeNormal(direction,
-                                             *triangle.getVertex(Triangle::edgeStartVertex[k]),
-                                             *triangle.getVertex(Triangle::edgeEndVertex[k]));
-            }
+TriangleTimes PatchSearch::evaluate(const Triangle& triangle, const StandardShape& shape) const {
+    TriangleTimes times;
+    // A degenerate triangle has no plane, frames or normal to bounce off.
+    if (triangle.isDegenerate()) {
+        return times;
+    }
+    ++stats.trianglesTested;
+    const Point n = pointOf(triangle.getNormal());
+    const float approach = dot(ball.displacement, n);
+    // Every test needs the ball to move against the normal, or along the face: a ball that
+    // moves away from the face gets 1 from all seven.
+    if (approach > 0.0f) {
+        return times;
+    }
+    const Point v[3] = {pointOf(*triangle.getVertex(0)), pointOf(*triangle.getVertex(1)),
+                        pointOf(*triangle.getVertex(2))};
+    // A sliver too thin for its face to be placed in its frame has none; its edges and
+    // vertices stand for it. An edge that its frame cannot place has no test either.
+    if (triangle.hasUsableFace()) {
+        times.face = faceTime(ball, v[0], n, approach, *triangle.getFrame(0), shape, tolerance);
+    }
+    for (int j = 0; j < 3; ++j) {
+        times.vertex[j] = vertexTime(ball, v[j], approach);
+    }
+    for (int k = 0; k < 3; ++k) {
+        if (triangle.hasUsableEdge(k)) {
+            times.edge[k] = edgeTime(ball, shape.edgeLength[k], *triangle.getFrame(k), approach);
         }
     }
-    return tBest;
+    return times;
+}
+
+void PatchSearch::combine(const Triangle& triangle, const TriangleTimes& times) {
+    // Face. A face touched at the same moment as the best contact so far is blended
+    // into the current normal; only a face that is touched at all takes part.
+    const float tf = times.face;
+    const bool touched = tf < noContact;
+    if (touched && tBest != noContact && std::fabs(tf - tBest) < tolerance) {
+        Vector3 blended = normal + triangle.getNormal();
+        blended.normalize();
+        // Normals that cancel have no direction: keep the current one.
+        if (blended.isFinite()) {
+            normal = blended;
+        }
+    } else if (tf < tBest) {
+        tBest = tf;
+        normal = triangle.getNormal();
+    }
+
+    // Vertices: the smoothed normal at the vertex, only when strictly earlier.
+    for (int j = 0; j < 3; ++j) {
+        if (times.vertex[j] < tBest) {
+            tBest = times.vertex[j];
+            normal = triangle.vertexNormal(ball.direction, *triangle.getVertex(j));
+        }
+    }
+
+    // Edges: the smoothed normal along the edge, only when strictly earlier.
+    for (int k = 0; k < 3; ++k) {
+        if (times.edge[k] < tBest) {
+            tBest = times.edge[k];
+            normal = triangle.edgeNormal(ball.direction,
+                                         *triangle.getVertex(Triangle::edgeStartVertex[k]),
+                                         *triangle.getVertex(Triangle::edgeEndVertex[k]));
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------
 // The contact tests
+//
+// Each test is one function on plain floats below, which the collision search calls with
+// the data of a triangle, and which the engine's public tests call with their arguments.
+// Every early return of a test gives 1, so the order of its checks does not matter; the
+// approach condition, the same dot product of the displacement and the normal in all
+// seven, is computed once per triangle by the search and passed in.
 
 float PhysicsEngine::earliestRoot(float a, float b, float c) const {
-    // Already inside or on the surface (c <= 0): touching now when moving inward,
-    // otherwise leaving it. The exit root would let the ball pass through.
-    if (c <= 0.0f) {
-        return b < 0.0f ? 0.0f : noContact;
-    }
-
-    // No real root: the distance never reaches the contact distance.
-    const float d = b * b - 4.0f * a * c;
-    if (d < 0.0f) {
-        return noContact;
-    }
-    // No quadratic term: the ball does not move, or moves parallel to the edge.
-    if (a == 0.0f) {
-        return noContact;
-    }
-
-    // Both roots, each rounded to float; a root that is not a number is never in range.
-    const float sqrtD = std::sqrt(d);
-    const float t1 = (sqrtD - b) / (2.0f * a);
-    const float t2 = (-b - sqrtD) / (2.0f * a);
-    const auto inStep = [](float t) { return 0.0f <= t && t <= 1.0f; };
-
-    // The earlier root within the step; a root of exactly 1 reads as no contact.
-    if (inStep(t1)) {
-        if (inStep(t2)) {
-            return t1 < t2 ? t1 : t2;
-        }
-        return t1;
-    }
-    return inStep(t2) ? t2 : noContact;
-}
-
-bool PhysicsEngine::insideStandardTriangle(const Triangle& triangle, Vector3 contact) const {
-    // In frame 0 the triangle is the origin, S1 = (x, 0, z >= 0) and S2 = (L0, 0, 0).
-    const Triangle& standard = *triangle.getStandardCopy();
-    const Vector3 s1 = *standard.getVertex(1);
-    const Vector3 s2 = *standard.getVertex(2);
-
-    // Edge V0-V1, from the origin to S1: the contact must not lie left of its line.
-    if (s1.x == 0.0f) {
-        if (!(contact.x > -tolerance)) {
-            return false;
-        }
-    } else if (!(s1.x * contact.z / s1.z - contact.x <= tolerance)) {
-        return false;
-    }
-
-    // Edge V2-V1, from S2 to S1: the contact must not lie right of its line.
-    const float lineX = s2.x + (s1.x - s2.x) * (contact.z - s2.z) / (s1.z - s2.z);
-    if (!(contact.x - lineX <= tolerance)) {
-        return false;
-    }
-
-    // Edge V0-V2, the x axis: the contact must not lie below it.
-    return contact.z >= -tolerance;
+    return earliestRootOf(a, b, c);
 }
 
 float PhysicsEngine::faceTest(Vector3 p0, Vector3 p1, float radius, const Triangle& triangle,
                               Vector3 normal) const {
-    // Heights above the plane and the approach along the normal, in world coordinates:
-    // the signed distance from the plane through V0, and the displacement along the
-    // normal. Frame 0 is meant to give the same heights as its y, but its rotations come
-    // from arc cosines, which near 1 resolve an edge's angle to only a few 1e-4 rad: its
-    // y tilts against the face by up to 1e-3 at the far end of a 5-unit edge, so that a
-    // ball resting on the frame's plane sits that deep in the face, and a ball sliding
-    // into the face can seem to move away from it.
-    const Vector3 displacement = p1 - p0;
-    const float h0 = (p0 - *triangle.getVertex(0)).dot(normal);
-    const float approach = displacement.dot(normal);
-
-    // A centre behind the plane never touches the face from the normal's side.
-    if (h0 < 0.0f) {
-        return noContact;
-    }
-
-    // A centre closer to the plane than the radius that moves toward it already touches
-    // the face: contact now, at the start point.
-    const bool touching = h0 < radius && approach < 0.0f;
-
-    // Otherwise the time at which the centre's height above the plane equals the radius.
-    // Frame 0 gives the point of contact in the plane (x, z), where its tilt moves points
-    // only by a second-order amount.
-    const Matrix4& frame = *triangle.getFrame(0);
-    const Vector3 q0 = p0.transformPoint(frame);
-    const Vector3 q1 = p1.transformPoint(frame);
-    float t = 0.0f;
-    Vector3 contact = q0;
-    if (!touching) {
-        t = (radius - h0) / approach;
-        // Parallel to the plane at exactly the contact height: 0 / 0, no contact.
-        if (std::isnan(t)) {
-            return noContact;
-        }
-        if (t < 0.0f || t > 1.0f) {
-            return noContact;
-        }
-        contact = q0 + t * (q1 - q0);
-    }
-
-    // The point of contact (x, z) must lie within the triangle.
-    if (!insideStandardTriangle(triangle, contact)) {
-        return noContact;
-    }
-
-    // A centre that starts more than the tolerance below the contact height, and does not
-    // touch the face as above, already cuts into the plane.
-    if (!touching && radius - h0 > tolerance) {
-        return noContact;
-    }
-
-    // The ball must not move along the normal.
-    if (approach > 0.0f) {
-        return noContact;
-    }
-    return t;
+    const SweptBall ball = sweptBall(p0, p1, radius);
+    const Point n = pointOf(normal);
+    return faceTime(ball, pointOf(*triangle.getVertex(0)), n, dot(ball.displacement, n),
+                    *triangle.getFrame(0), StandardShape::of(triangle), tolerance);
 }
 
 float PhysicsEngine::edgeTest(Vector3 p0, Vector3 p1, float radius, Vector3 edgeEnd,
                               const Matrix4* frame, Vector3 normal) const {
-    // Work in frame k, where the edge runs from the origin along +x to edgeEnd.
-    const Vector3 q0 = p0.transformPoint(*frame);
-    const Vector3 q1 = p1.transformPoint(*frame);
-    const Vector3 along = q1 - q0;
-
-    // When does the centre's distance from the x axis equal the radius?
-    const float a = along.y * along.y + along.z * along.z;
-    const float b = 2.0f * (along.y * q0.y + along.z * q0.z);
-    const float c = q0.y * q0.y + q0.z * q0.z - radius * radius;
-    const float t = earliestRoot(a, b, c);
-    if (t >= noContact) {
-        return noContact;
-    }
-
-    // The foot of the contact must lie on the edge, both ends included.
-    const float x = q0.x + t * along.x;
-    if (x < 0.0f || x > edgeEnd.x) {
-        return noContact;
-    }
-
-    // The ball must move against the normal: a ball moving parallel to the face does not
-    // touch an edge either.
-    const Vector3 displacement = p1 - p0;
-    if (displacement.dot(normal) >= 0.0f) {
-        return noContact;
-    }
-    return t;
+    const SweptBall ball = sweptBall(p0, p1, radius);
+    return edgeTime(ball, edgeEnd.x, *frame, dot(ball.displacement, pointOf(normal)));
 }
 
 float PhysicsEngine::vertexTest(Vector3 p0, Vector3 p1, float radius, Vector3 vertex,
                                 Vector3 normal) const {
-    // When does the centre's distance from the vertex equal the radius? World coordinates.
-    const Vector3 displacement = p1 - p0;
-    const Vector3 w = p0 - vertex;
-    const float a = displacement.x * displacement.x + displacement.y * displacement.y +
-                    displacement.z * displacement.z;
-    const float b = 2.0f * w.dot(displacement);
-    // |W|^2 per component as V^2 + P0^2 - 2 P0 V.
-    const auto squaredGap = [](float p, float v) { return v * v + p * p - 2.0f * p * v; };
-    const float c = squaredGap(p0.x, vertex.x) + squaredGap(p0.y, vertex.y) +
-                    squaredGap(p0.z, vertex.z) - radius * radius;
-    const float t = earliestRoot(a, b, c);
-    if (t == noContact) {
-        return noContact;
-    }
-
-    // The ball must not move along the normal.
-    if (displacement.dot(normal) > 0.0f) {
-        return noContact;
-    }
-    return t;
+    const SweptBall ball = sweptBall(p0, p1, radius);
+    return vertexTime(ball, pointOf(vertex), dot(ball.displacement, pointOf(normal)));
 }
+

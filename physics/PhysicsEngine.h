@@ -1,12 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "math/Vector3.h"
+#include "physics/CollisionGrid.h"
+#include "physics/TriangleTimes.h"
 
 class Ball;
 class Patch;
+class PatchIndex;
 class Triangle;
 struct Matrix4;
 
@@ -26,6 +30,9 @@ struct PhysicsStats {
     std::uint64_t trianglesTested = 0;
     // Patches that the sweep skipped because the ball cannot reach their box.
     std::uint64_t patchesRejectedByBox = 0;
+    // Triangles of the collision grid's list that the sweep skipped because none of their
+    // tests can report a contact early enough to change the result.
+    std::uint64_t trianglesSkippedByBound = 0;
 };
 
 // Moves the ball: the time step with bounce and respawn, the search of a patch for the
@@ -35,6 +42,9 @@ class PhysicsEngine {
   public:
     // Seeds the C library's random generator from the process's millisecond clock.
     PhysicsEngine();
+    ~PhysicsEngine();
+    PhysicsEngine(const PhysicsEngine&) = delete;
+    PhysicsEngine& operator=(const PhysicsEngine&) = delete;
 
     // Advances the ball by dt seconds: free flight, or bounces off the earliest contact
     // and carries on with the rest of the time, or drops a resting ball anew. A ball
@@ -79,9 +89,10 @@ class PhysicsEngine {
     void resetStats() { stats = PhysicsStats{}; }
 
   private:
-    // The face test's checks that the contact point (x, z) in frame 0 lies inside the
-    // triangle, each edge with the margin tolerance.
-    bool insideStandardTriangle(const Triangle& triangle, Vector3 contact) const;
+    // sweepPatch for a caller that only wants a contact earlier than before: a result
+    // at or after before may differ from sweepPatch's (it is then at or after before too).
+    float sweepPatchBefore(Vector3 start, Vector3 end, float radius, const Patch& patch,
+                           Vector3& normal, float before);
     // Drops the ball anew from a random whole-numbered point respawnHeight up, at rest.
     void respawn(Ball& ball);
 
@@ -91,5 +102,16 @@ class PhysicsEngine {
     PhysicsStats stats;
     bool bruteForce = false;
     // The collision grid's candidates for the patch being searched (reused storage).
-    std::vector<std::int32_t> candidates;
+    std::vector<CollisionGrid::Candidate> candidates;
+    // The candidates in the order of their bounds, and the times found for those tested.
+    struct FoundTimes {
+        std::int32_t index;
+        TriangleTimes times;
+    };
+    std::vector<std::size_t> byBound;
+    std::vector<FoundTimes> found;
+    // The index of the patch list last searched, rebuilt when the list changes, and the
+    // patches it gave for the current search (reused storage).
+    std::unique_ptr<PatchIndex> patchIndex;
+    std::vector<std::int32_t> nearPatches;
 };

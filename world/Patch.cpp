@@ -67,6 +67,7 @@ void Patch::addTriangle(Triangle* t) {
     triangles.push_back(t);
 
     // What was built from the old list no longer holds.
+    ++ChangeMark::count;
     grid.reset();
     displayList.reset();
 }

@@ -43,6 +43,10 @@ class Patch : public SceneObject {
     // shared by the copies made after that, dropped when a triangle is added.
     const CollisionGrid& collisionGrid() const;
 
+    // Counts every construction, copy, assignment and added triangle of any patch, so that
+    // what is built from a list of patches can tell whether the list may have changed.
+    static std::uint64_t changeCount() { return ChangeMark::count; }
+
     // With display lists on (the default), a patch compiles its triangles with their
     // smoothed normals into a display list on its first draw, and again only for a new
     // light vector, and replays it after that: the triangles, their neighbour lists and so
@@ -51,6 +55,19 @@ class Patch : public SceneObject {
     static void setDisplayListsEnabled(bool on);
 
   private:
+    // Counts its own constructions, copies and assignments in count.
+    struct ChangeMark {
+        static inline std::uint64_t count = 0;
+        ChangeMark() { ++count; }
+        ChangeMark(const ChangeMark&) { ++count; }
+        ChangeMark& operator=(const ChangeMark&) {
+            ++count;
+            return *this;
+        }
+        ~ChangeMark() = default;
+    };
+
+    ChangeMark changeMark;
     std::int32_t colourIndex;
     Vector3 boxMin;
     Vector3 boxMax;
