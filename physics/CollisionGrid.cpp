@@ -201,7 +201,7 @@ void CollisionGrid::forEachCell(const int from[3], const int to[3], Action&& act
 CollisionGrid::CollisionGrid(const Patch& patch) {
     const int count = patch.triangleCount();
     boxes.resize(static_cast<std::size_t>(count));
-    shapes.resize(static_cast<std::size_t>(count));
+    data.resize(static_cast<std::size_t>(count));
 
     // Each triangle's vertex box and sliver factor; the box of all the binned ones.
     double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
@@ -217,9 +217,7 @@ CollisionGrid::CollisionGrid(const Patch& patch) {
             box.lo[a] = std::min({v[0][a], v[1][a], v[2][a]});
             box.hi[a] = std::max({v[0][a], v[1][a], v[2][a]});
         }
-        if (!triangle.isDegenerate()) {
-            shapes[static_cast<std::size_t>(i)] = StandardShape::of(triangle);
-        }
+        data[static_cast<std::size_t>(i)] = ContactData::of(triangle);
         const bool finite = v[0].isFinite() && v[1].isFinite() && v[2].isFinite();
         const double sliver = finite ? sliverFactorOf(v[0], v[1], v[2]) : HUGE_VAL;
         FrameError frames;
@@ -240,9 +238,6 @@ CollisionGrid::CollisionGrid(const Patch& patch) {
         if (!box.always) {
             const Vector3 n = triangle.getNormal();
             const double nd[3] = {n.x, n.y, n.z};
-            for (int a = 0; a < 3; ++a) {
-                box.normal[a] = n[a];
-            }
             const auto height = [&](const Vector3& p) {
                 return nd[0] * p.x + nd[1] * p.y + nd[2] * p.z;
             };
@@ -250,7 +245,6 @@ CollisionGrid::CollisionGrid(const Patch& patch) {
             box.planeSlack = upward(std::max({std::fabs(height(v[1]) - box.planeOffset),
                                               std::fabs(height(v[2]) - box.planeOffset)}));
         } else {
-            box.normal[0] = box.normal[1] = box.normal[2] = 0.0f;
             box.planeOffset = 0.0;
             box.planeSlack = 0.0f;
         }
@@ -266,6 +260,7 @@ CollisionGrid::CollisionGrid(const Patch& patch) {
         largestSliverFactor = std::max(largestSliverFactor, static_cast<double>(box.sliverFactor));
         largestFrameSlack = std::max(largestFrameSlack, static_cast<double>(box.frameSlack));
         largestFrameTilt = std::max(largestFrameTilt, static_cast<double>(box.frameTilt));
+        largestEdge = std::max(largestEdge, longestEdge(v[0], v[1], v[2]));
         double extent = 0.0;
         for (int a = 0; a < 3; ++a) {
             lo[a] = std::min(lo[a], static_cast<double>(box.lo[a]));
@@ -356,11 +351,29 @@ int CollisionGrid::cellOf(int a, double x) const {
 void CollisionGrid::setReach(Query& query, Vector3 start, Vector3 end, float radius,
                              float insideMargin, double vertexScale) {
     const double scale = std::max({vertexScale, largestMagnitude(start), largestMagnitude(end)});
-    const double linear = linearErrorPerUnit * scale;
+    query.linear = linearErrorPerUnit * scale;
     const double quadratic = quadraticErrorPerUnit2 * scale * scale;
-    const double contactDistance = std::fabs(static_cast<double>(radius)) + linear;
-    query.reach = std::sqrt(contactDistance * contactDistance + quadratic) + linear;
-    query.margin = static_cast<double>(insideMargin) + linear;
+    query.radius = std::fabs(static_cast<double>(radius));
+    const double contactDistance = query.radius + query.linear;
+    query.reach = std::sqrt(contactDistance * contactDistance + quadratic) + query.linear;
+    query.margin = static_cast<double>(insideMargin) + query.linear;
+    query.localReach = query.reach;
+}
+
+void CollisionGrid::setLocalReach(Query& query) const {
+    // The face and edge tests square only coordinates in a frame whose origin is a vertex
+    // of the triangle: differences of at most the segment's length, the longest edge and
+    // the reach. Their squared distances err by quadraticErrorPerUnit2 of that squared.
+    double squaredLength = 0.0;
+    for (int a = 0; a < 3; ++a) {
+        squaredLength += query.delta[a] * query.delta[a];
+    }
+    const double localScale = std::sqrt(squaredLength) + largestEdge + query.reach;
+    const double contactDistance = query.radius + query.linear;
+    query.localReach = std::sqrt(contactDistance * contactDistance +
+                                 quadraticErrorPerUnit2 * localScale * localScale) +
+                       query.linear;
+    query.localReach = std::min(query.localReach, query.reach);
 }
 
 double CollisionGrid::cellReachOf(const Query& query, double sliverFactor, double frameSlack,
@@ -406,12 +419,12 @@ bool CollisionGrid::reaches(const TriangleBox& box, const Query& query) {
     return true;
 }
 
-double CollisionGrid::earliestContact(const TriangleBox& box, const Query& query) {
+double CollisionGrid::earliestContact(std::int32_t i, const Query& query, double grow) const {
+    const TriangleBox& box = boxes[static_cast<std::size_t>(i)];
     if (box.always) {
         return 0.0;
     }
     // The times at which the segment is within the grown box on every axis: a slab each.
-    const double grow = earliestContactSafety * growth(box, query);
     double enter = 0.0;
     double leave = 1.0;
     for (int a = 0; a < 3; ++a) {
@@ -424,8 +437,8 @@ double CollisionGrid::earliestContact(const TriangleBox& box, const Query& query
             }
             continue;
         }
-        const double tLo = (lo - query.start[a]) / d;
-        const double tHi = (hi - query.start[a]) / d;
+        const double tLo = (lo - query.start[a]) * query.inverseDelta[a];
+        const double tHi = (hi - query.start[a]) * query.inverseDelta[a];
         enter = std::max(enter, std::min(tLo, tHi));
         leave = std::min(leave, std::max(tLo, tHi));
     }
@@ -434,7 +447,8 @@ double CollisionGrid::earliestContact(const TriangleBox& box, const Query& query
     // point of the triangle lies within planeSlack of it, so a point farther than the
     // reach plus planeSlack from it is farther than the reach from the triangle. (The
     // normal's length differs from 1 by a few float epsilons: planeScale covers it.)
-    const double n[3] = {box.normal[0], box.normal[1], box.normal[2]};
+    const float* normal = data[static_cast<std::size_t>(i)].normal;
+    const double n[3] = {normal[0], normal[1], normal[2]};
     const double h0 =
         n[0] * query.start[0] + n[1] * query.start[1] + n[2] * query.start[2] - box.planeOffset;
     const double dh = n[0] * query.delta[0] + n[1] * query.delta[1] + n[2] * query.delta[2];
@@ -459,9 +473,10 @@ double CollisionGrid::earliestContact(const TriangleBox& box, const Query& query
 void CollisionGrid::addIfReached(std::int32_t i, const Query& query,
                                  std::vector<Candidate>& out) const {
     const TriangleBox& box = boxes[static_cast<std::size_t>(i)];
-    if (reaches(box, query)) {
-        out.push_back({i, earliestContact(box, query)});
+    if (!reaches(box, query)) {
+        return;
     }
+    out.push_back({i, 0.0});
 }
 
 void CollisionGrid::candidates(Vector3 start, Vector3 end, float radius, float insideMargin,
@@ -502,6 +517,7 @@ void CollisionGrid::candidates(Vector3 start, Vector3 end, float radius, float i
     for (int a = 0; a < 3; ++a) {
         query.start[a] = start[a];
         query.delta[a] = static_cast<double>(end[a]) - start[a];
+        query.inverseDelta[a] = 1.0 / query.delta[a];
         query.lo[a] = std::min(start[a], end[a]);
         query.hi[a] = std::max(start[a], end[a]);
         from[a] = cellOf(a, query.lo[a] - cellReach);
@@ -512,6 +528,8 @@ void CollisionGrid::candidates(Vector3 start, Vector3 end, float radius, float i
         missesBinned = missesBinned || binnedLo[a] - cellReach > query.hi[a] ||
                        binnedHi[a] + cellReach < query.lo[a];
     }
+
+    setLocalReach(query);
 
     if (missesBinned) {
         // Only the triangles that every query visits.
@@ -540,4 +558,18 @@ void CollisionGrid::candidates(Vector3 start, Vector3 end, float radius, float i
     };
     std::sort(out.begin(), out.end(), byIndex);
     out.erase(std::unique(out.begin(), out.end(), sameIndex), out.end());
+
+    // The bound of each, from the growth for the face and edge tests with its margins
+    // widened by earliestContactSafety.
+    for (Candidate& c : out) {
+        const TriangleBox& box = boxes[static_cast<std::size_t>(c.index)];
+        if (box.always) {
+            continue;
+        }
+        const double grow = growth(box, query) -
+                            (query.reach - query.localReach) * (1.0 + box.frameTilt);
+        const double widened =
+            query.radius + earliestContactSafety * std::max(grow - query.radius, 0.0);
+        c.faceEdgeBound = earliestContact(c.index, query, widened);
+    }
 }

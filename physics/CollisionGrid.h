@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "math/Vector3.h"
-#include "physics/StandardShape.h"
+#include "physics/ContactData.h"
 
 class Patch;
 
@@ -21,12 +21,12 @@ class Patch;
 class CollisionGrid {
   public:
     // A triangle that the ball might touch, and a time (fraction of the segment) before
-    // which none of its seven contact tests can report a contact: every test returns 1 or
-    // a time not below earliest. 0 where no bound is known; infinite where the segment
-    // passes the triangle by and every test returns 1.
+    // which its face and edge tests report no contact: each returns 1 or a time not below
+    // faceEdgeBound. 0 where no bound is known; infinite where the segment passes by and
+    // they all return 1. (The vertex tests, on world coordinates, have no such bound.)
     struct Candidate {
         std::int32_t index;
-        double earliest;
+        double faceEdgeBound;
     };
 
     explicit CollisionGrid(const Patch& patch);
@@ -40,10 +40,9 @@ class CollisionGrid {
     void candidates(Vector3 start, Vector3 end, float radius, float insideMargin,
                     std::vector<Candidate>& out) const;
 
-    // The edge lengths and standard copy of triangle i of the patch, as the triangle has
-    // them.
-    const StandardShape& standardShape(std::int32_t i) const {
-        return shapes[static_cast<std::size_t>(i)];
+    // The contact data of triangle i of the patch, as the triangle has them.
+    const ContactData& contactData(std::int32_t i) const {
+        return data[static_cast<std::size_t>(i)];
     }
 
     // What a search over several patches needs to know of this one: the box of its
@@ -81,9 +80,8 @@ class CollisionGrid {
         // frameTilt times the point's distance beyond the triangle (world units).
         float frameSlack;
         float frameTilt;
-        // The triangle's plane: its unit normal n, and n . V0; planeSlack is how far its
+        // The triangle's plane: n . V0 for its unit normal n; planeSlack is how far its
         // vertices lie from that plane (rounding), world units.
-        float normal[3];
         float planeSlack;
         double planeOffset;
         bool always;
@@ -100,14 +98,24 @@ class CollisionGrid {
     struct Query {
         double start[3];
         double delta[3];
+        // 1 / delta, infinite on an axis along which the segment does not move.
+        double inverseDelta[3];
         double lo[3];
         double hi[3];
         double reach;
         double margin;
+        // The same reach without the squared world coordinates of the vertex test, for the
+        // face and edge tests (see the .cpp).
+        double localReach;
+        // |radius| and the linear rounding bound.
+        double radius;
+        double linear;
     };
     // The reach and margin of a query against triangles up to vertexScale from the origin.
     static void setReach(Query& query, Vector3 start, Vector3 end, float radius,
                          float insideMargin, double vertexScale);
+    // Sets the query's localReach from its reach and segment.
+    void setLocalReach(Query& query) const;
     // How far a contact can be reported beyond the box of triangles with these factors.
     static double cellReachOf(const Query& query, double sliverFactor, double frameSlack,
                               double frameTilt);
@@ -115,12 +123,13 @@ class CollisionGrid {
     static double growth(const TriangleBox& box, const Query& query);
     // Whether the segment's box meets the grown vertex box.
     static bool reaches(const TriangleBox& box, const Query& query);
-    // The bound on the earliest contact of a triangle that reaches the segment's box.
-    static double earliestContact(const TriangleBox& box, const Query& query);
+    // The bound on the earliest contact of a triangle that reaches the segment's box, for
+    // tests that report contacts within grow of its vertex box.
+    double earliestContact(std::int32_t i, const Query& query, double grow) const;
     void addIfReached(std::int32_t i, const Query& query, std::vector<Candidate>& out) const;
 
     std::vector<TriangleBox> boxes;
-    std::vector<StandardShape> shapes;
+    std::vector<ContactData> data;
     std::vector<std::int32_t> alwaysVisited;
     // The largest coordinate magnitude of the patch's vertices: scales the rounding bounds.
     double vertexScale = 0.0;
@@ -128,6 +137,8 @@ class CollisionGrid {
     double largestSliverFactor = 0.0;
     double largestFrameSlack = 0.0;
     double largestFrameTilt = 0.0;
+    // The longest edge of the triangles kept in cells.
+    double largestEdge = 0.0;
 
     // The box of the vertex boxes of the triangles kept in cells.
     double binnedLo[3] = {0.0, 0.0, 0.0};

@@ -12,7 +12,7 @@
 #include "physics/CollisionGrid.h"
 #include "physics/PatchIndex.h"
 #include "physics/PhysicsConstants.h"
-#include "physics/StandardShape.h"
+#include "physics/ContactData.h"
 #include "world/Patch.h"
 
 PhysicsEngine::PhysicsEngine()
@@ -32,6 +32,10 @@ struct Point {
 
 Point pointOf(const Vector3& v) {
     return {v.x, v.y, v.z};
+}
+
+Point pointOf(const float (&v)[3]) {
+    return {v[0], v[1], v[2]};
 }
 
 Point minus(Point a, Point b) {
@@ -106,7 +110,7 @@ float earliestRootOf(float a, float b, float c) {
     return inStep(t2) ? t2 : noContact;
 }
 
-bool insideStandardTriangle(const StandardShape& shape, float x, float z, float tolerance) {
+bool insideStandardTriangle(const ContactData& shape, float x, float z, float tolerance) {
     // In frame 0 the triangle is the origin, S1 = (x, 0, z >= 0) and S2 = (L0, 0, 0).
     // Edge V0-V1, from the origin to S1: the contact must not lie left of its line.
     if (shape.s1x == 0.0f) {
@@ -129,7 +133,7 @@ bool insideStandardTriangle(const StandardShape& shape, float x, float z, float 
 }
 
 float faceTime(const SweptBall& ball, Point v0, Point normal, float approach,
-               const Matrix4& frame, const StandardShape& shape, float tolerance) {
+               const Matrix4& frame, const ContactData& shape, float tolerance) {
     // The ball must not move along the normal.
     if (approach > 0.0f) {
         return noContact;
@@ -235,12 +239,14 @@ float vertexTime(const SweptBall& ball, Point vertex, float approach) {
 struct PatchSearch {
     SweptBall ball;
     float tolerance;
-    PhysicsStats& stats;
     Vector3& normal;
     float tBest = noContact;
 
-    // Runs the seven tests on the triangle.
-    TriangleTimes evaluate(const Triangle& triangle, const StandardShape& shape) const;
+    // Runs the three vertex tests of the triangle, or its face and three edge tests, into
+    // times; the triangle is read only for its frames.
+    void evaluateVertices(const ContactData& data, TriangleTimes& times) const;
+    void evaluateFaceAndEdges(const ContactData& data, const Triangle& triangle,
+                              TriangleTimes& times) const;
     // Takes the triangle's times into the earliest contact and its normal, in the order of
     // the tests.
     void combine(const Triangle& triangle, const TriangleTimes& times);
@@ -380,102 +386,124 @@ float PhysicsEngine::sweepPatchBefore(Vector3 start, Vector3 end, float radius,
         return noContact;
     }
 
+    PatchSearch search{sweptBall(start, end, radius), tolerance, normal};
     if (bruteForce) {
-        PatchSearch search{sweptBall(start, end, radius), tolerance, stats, normal};
         for (int i = 0; i < patch.triangleCount(); ++i) {
             const Triangle& triangle = *patch.getTriangle(i);
-            search.combine(triangle, search.evaluate(triangle, StandardShape::of(triangle)));
+            // A degenerate triangle has no plane, frames or normal to bounce off.
+            if (triangle.isDegenerate()) {
+                continue;
+            }
+            ++stats.trianglesTested;
+            const ContactData data = ContactData::of(triangle);
+            TriangleTimes times;
+            search.evaluateVertices(data, times);
+            search.evaluateFaceAndEdges(data, triangle, times);
+            search.combine(triangle, times);
         }
         return search.tBest;
     }
 
     // The patch's grid lists, in list order, every triangle that the ball can touch; each
     // triangle it leaves out would return 1 from all seven tests and so change nothing
-    // here (physics/CollisionGrid.cpp says why). Each comes with a time before which it
-    // reports no contact.
+    // here (physics/CollisionGrid.cpp says why). Each comes with a time before which its
+    // face and edge tests report no contact.
     const CollisionGrid& grid = patch.collisionGrid();
     grid.candidates(start, end, radius, tolerance, candidates);
 
-    // The triangles are tested in the order of those times, earliest first, and only
-    // until the rest cannot matter; then the times found are taken in list order, as the
-    // plain scan takes them. Why the rest cannot matter: let B be the earliest bound of
-    // the triangles not tested, so that every time they would report is at least B. As
-    // long as no time found lies in [B - 3 tol, B), a triangle not tested can only change
-    // the search while its best time is at least B - 1.5 tol (a blend needs a time within
-    // tol of the best, a replacement an earlier one), and the first time found below
-    // B - 3 tol replaces the best alike with and without it. So the result is the same
-    // when it ends below B - 1.5 tol, which it does once B is 4 tol beyond the earliest
-    // time found (the best ends less than tol after it); and a result that ends at
-    // B - 1.5 tol or later changes nothing for a caller that only wants one before
-    // B - 2 tol.
+    // The vertex tests, which read only the grid's copy of the vertices, run on every
+    // candidate. The face and edge tests, which read the triangle's frames, run in the
+    // order of their bounds, earliest first, and only until the rest cannot matter; then
+    // the times found are taken in list order, as the plain scan takes them, the tests not
+    // run counting as 1. Why the rest cannot matter: let B be the earliest bound of the
+    // tests not run, so that every time they would report is at least B. As long as no
+    // time found lies in [B - 3 tol, B), a test not run can only change the search while
+    // its best time is at least B - 1.5 tol (a blend needs a time within tol of the best, a
+    // replacement an earlier one), and the first time found below B - 3 tol replaces the
+    // best alike with and without it. So the result is the same when it ends below
+    // B - 1.5 tol, which it does once B is 4 tol beyond the earliest time found (the best
+    // ends less than tol after it); and a result that ends at B - 1.5 tol or later changes
+    // nothing for a caller that only wants one before B - 2 tol.
     const double tol = std::fabs(static_cast<double>(tolerance));
-    byBound.resize(candidates.size());
+    times.assign(candidates.size(), TriangleTimes{});
+    foundTimes.clear();
+    byBound.clear();
+    float earliestFound = noContact;
     for (std::size_t c = 0; c < candidates.size(); ++c) {
-        byBound[c] = c;
+        const ContactData& data = grid.contactData(candidates[c].index);
+        // A degenerate triangle has no plane, frames or normal to bounce off.
+        if (data.degenerate) {
+            continue;
+        }
+        ++stats.trianglesTested;
+        TriangleTimes& found = times[c];
+        search.evaluateVertices(data, found);
+        foundTimes.insert(foundTimes.end(), {found.vertex[0], found.vertex[1], found.vertex[2]});
+        earliestFound = std::min(earliestFound, found.earliest());
+        byBound.push_back(c);
     }
     std::sort(byBound.begin(), byBound.end(), [&](std::size_t a, std::size_t b) {
-        return candidates[a].earliest < candidates[b].earliest;
+        return candidates[a].faceEdgeBound < candidates[b].faceEdgeBound;
     });
-    found.clear();
-    float earliestFound = noContact;
-    PatchSearch search{sweptBall(start, end, radius), tolerance, stats, normal};
-    std::size_t tested = 0;
-    for (; tested < byBound.size(); ++tested) {
-        const CollisionGrid::Candidate& next = candidates[byBound[tested]];
-        const double bound = next.earliest;
+    std::size_t run = 0;
+    for (; run < byBound.size(); ++run) {
+        const std::size_t c = byBound[run];
+        const double bound = candidates[c].faceEdgeBound;
         const bool beyondFound = bound >= static_cast<double>(earliestFound) + 4.0 * tol;
         const bool beyondWanted = bound >= static_cast<double>(before) + 2.0 * tol;
         if ((beyondFound || beyondWanted) &&
-            std::none_of(found.begin(), found.end(), [&](const FoundTimes& f) {
-                return f.times.anyIn(bound - 3.0 * tol, bound);
+            std::none_of(foundTimes.begin(), foundTimes.end(), [&](float t) {
+                return static_cast<double>(t) >= bound - 3.0 * tol &&
+                       static_cast<double>(t) < bound;
             })) {
             break;
         }
-        const TriangleTimes times =
-            search.evaluate(*patch.getTriangle(next.index), grid.standardShape(next.index));
-        found.push_back({next.index, times});
-        earliestFound = std::min(earliestFound, times.earliest());
+        const std::int32_t index = candidates[c].index;
+        TriangleTimes& found = times[c];
+        search.evaluateFaceAndEdges(grid.contactData(index), *patch.getTriangle(index), found);
+        foundTimes.insert(foundTimes.end(),
+                          {found.face, found.edge[0], found.edge[1], found.edge[2]});
+        earliestFound = std::min(earliestFound, found.earliest());
     }
-    stats.trianglesSkippedByBound += byBound.size() - tested;
+    stats.faceAndEdgeTestsSkipped += byBound.size() - run;
 
-    std::sort(found.begin(), found.end(),
-              [](const FoundTimes& a, const FoundTimes& b) { return a.index < b.index; });
-    for (const FoundTimes& f : found) {
-        search.combine(*patch.getTriangle(f.index), f.times);
+    // The times found, in list order; a triangle with none below 1 changes nothing.
+    for (std::size_t c = 0; c < candidates.size(); ++c) {
+        if (times[c].earliest() < noContact) {
+            search.combine(*patch.getTriangle(candidates[c].index), times[c]);
+        }
     }
     return search.tBest;
 }
 
-TriangleTimes PatchSearch::evaluate(const Triangle& triangle, const StandardShape& shape) const {
-    TriangleTimes times;
-    // A degenerate triangle has no plane, frames or normal to bounce off.
-    if (triangle.isDegenerate()) {
-        return times;
+void PatchSearch::evaluateVertices(const ContactData& data, TriangleTimes& times) const {
+    const Point n = pointOf(data.normal);
+    const float approach = dot(ball.displacement, n);
+    for (int j = 0; j < 3; ++j) {
+        times.vertex[j] = vertexTime(ball, pointOf(data.vertex[j]), approach);
     }
-    ++stats.trianglesTested;
-    const Point n = pointOf(triangle.getNormal());
+}
+
+void PatchSearch::evaluateFaceAndEdges(const ContactData& data, const Triangle& triangle,
+                                       TriangleTimes& times) const {
+    const Point n = pointOf(data.normal);
     const float approach = dot(ball.displacement, n);
     // Every test needs the ball to move against the normal, or along the face: a ball that
-    // moves away from the face gets 1 from all seven.
+    // moves away from the face gets 1 from all of them.
     if (approach > 0.0f) {
-        return times;
+        return;
     }
-    const Point v[3] = {pointOf(*triangle.getVertex(0)), pointOf(*triangle.getVertex(1)),
-                        pointOf(*triangle.getVertex(2))};
     // A sliver too thin for its face to be placed in its frame has none; its edges and
     // vertices stand for it. An edge that its frame cannot place has no test either.
     if (triangle.hasUsableFace()) {
-        times.face = faceTime(ball, v[0], n, approach, *triangle.getFrame(0), shape, tolerance);
-    }
-    for (int j = 0; j < 3; ++j) {
-        times.vertex[j] = vertexTime(ball, v[j], approach);
+        times.face = faceTime(ball, pointOf(data.vertex[0]), n, approach, *triangle.getFrame(0),
+                              data, tolerance);
     }
     for (int k = 0; k < 3; ++k) {
         if (triangle.hasUsableEdge(k)) {
-            times.edge[k] = edgeTime(ball, shape.edgeLength[k], *triangle.getFrame(k), approach);
+            times.edge[k] = edgeTime(ball, data.edgeLength[k], *triangle.getFrame(k), approach);
         }
     }
-    return times;
 }
 
 void PatchSearch::combine(const Triangle& triangle, const TriangleTimes& times) {
@@ -532,7 +560,7 @@ float PhysicsEngine::faceTest(Vector3 p0, Vector3 p1, float radius, const Triang
     const SweptBall ball = sweptBall(p0, p1, radius);
     const Point n = pointOf(normal);
     return faceTime(ball, pointOf(*triangle.getVertex(0)), n, dot(ball.displacement, n),
-                    *triangle.getFrame(0), StandardShape::of(triangle), tolerance);
+                    *triangle.getFrame(0), ContactData::of(triangle), tolerance);
 }
 
 float PhysicsEngine::edgeTest(Vector3 p0, Vector3 p1, float radius, Vector3 edgeEnd,

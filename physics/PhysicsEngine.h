@@ -30,9 +30,9 @@ struct PhysicsStats {
     std::uint64_t trianglesTested = 0;
     // Patches that the sweep skipped because the ball cannot reach their box.
     std::uint64_t patchesRejectedByBox = 0;
-    // Triangles of the collision grid's list that the sweep skipped because none of their
-    // tests can report a contact early enough to change the result.
-    std::uint64_t trianglesSkippedByBound = 0;
+    // Triangles of the collision grid's list whose face and edge tests the sweep skipped:
+    // their bound shows that they cannot report a contact early enough to matter.
+    std::uint64_t faceAndEdgeTestsSkipped = 0;
 };
 
 // Moves the ball: the time step with bounce and respawn, the search of a patch for the
@@ -103,13 +103,11 @@ class PhysicsEngine {
     bool bruteForce = false;
     // The collision grid's candidates for the patch being searched (reused storage).
     std::vector<CollisionGrid::Candidate> candidates;
-    // The candidates in the order of their bounds, and the times found for those tested.
-    struct FoundTimes {
-        std::int32_t index;
-        TriangleTimes times;
-    };
+    // The search's working storage, kept between calls: the times found per candidate,
+    // the candidates in the order of their face and edge bounds, and every time found.
+    std::vector<TriangleTimes> times;
     std::vector<std::size_t> byBound;
-    std::vector<FoundTimes> found;
+    std::vector<float> foundTimes;
     // The index of the patch list last searched, rebuilt when the list changes, and the
     // patches it gave for the current search (reused storage).
     std::unique_ptr<PatchIndex> patchIndex;

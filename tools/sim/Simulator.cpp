@@ -78,7 +78,8 @@ void writeSummary(std::ostream& err, const char* stepName, const RunSummary& sum
         << "triangles tested per " << stepName << ": mean " << meanTriangles << ", max "
         << summary.mostTrianglesInOneStep << "\n"
         << "patches rejected by their box: " << stats.patchesRejectedByBox << "\n"
-        << "triangles skipped by their time bound: " << stats.trianglesSkippedByBound << "\n"
+        << "triangles whose face and edge tests were skipped by their time bound: "
+        << stats.faceAndEdgeTestsSkipped << "\n"
         << "wall time: " << std::chrono::duration<double>(summary.wallTime).count() << " s"
         << std::endl;
 }
