@@ -61,12 +61,18 @@
 // The same bounds hold for the point of the segment at the time that a test reports, not
 // only for some point of it: each test reports a time at which the centre, as the test
 // computes it, lies at the contact distance from the triangle, and the computed centre is
-// within the linear errors above of the exact point start + t (end - start). So no test
-// reports a time at which that exact point lies outside the grown vertex box. The bound on
-// the earliest contact is the time at which the segment enters the box grown by twice that
-// much (a second margin against everything the bounds above leave unsaid) and, at the same
-// time, the band of that half-width about the triangle's plane, less timeRounding; a
-// segment that never enters both at once gets an infinite bound.
+// within the errors above of the exact point start + t (end - start). So no test reports
+// a time at which that exact point lies farther than the grown reach from the triangle:
+// outside its grown vertex box, or outside the band of that half-width about its plane
+// (planeLo..planeHi along its normal holds the triangle). The bound of a test is the time
+// at which the segment is first inside both, less timeRounding, with the error terms of
+// the reach doubled (earliestContactSafety) against everything the bounds above leave
+// unsaid; a segment that is never inside both gets an infinite bound.
+// The vertex tests square world coordinates and take the whole reach. The face and edge
+// tests do not: the face test measures heights from a vertex along the normal, and the
+// edge test squares coordinates in a frame whose origin is a vertex of the triangle, which
+// near the contact are no larger than the segment's length, the longest edge and the
+// reach together (localScale). Their reach takes the squared error of that scale instead.
 
 namespace {
 
@@ -88,8 +94,11 @@ constexpr int cellsPerAxis = 64;
 constexpr double cellWidening = 1.25;
 // The bound on the earliest contact uses the vertex box grown by this many times the reach.
 constexpr double earliestContactSafety = 2.0;
-// Room for the rounding of the entry time, computed in double, as a fraction of the step.
+// Room for the rounding of the entry time, computed in double, as a fraction of the step,
+// and of the positions it is computed from, per unit of their magnitude: far above the
+// few double epsilons that each can be off.
 constexpr double timeRounding = 1e-9;
+constexpr double positionRounding = 1e-12;
 // The distance from a triangle's plane is measured with its float normal, whose length is
 // 1 only to a few float epsilons: the band around the plane is widened by this factor.
 constexpr double planeScale = 1.0 + 1e-6;
@@ -180,10 +189,45 @@ double longestEdge(const Vector3& v0, const Vector3& v1, const Vector3& v2) {
     return std::max({distance(a, b), distance(b, c), distance(c, a)});
 }
 
-// Rounded up to the next float, so that storing the bound never shrinks it.
+// Rounded up (down) to the next float, so that storing the bound never shrinks it.
 float upward(double x) {
     return std::nextafter(static_cast<float>(x), HUGE_VALF);
 }
+float downward(double x) {
+    return std::nextafter(static_cast<float>(x), -HUGE_VALF);
+}
+
+// A non-negative factor stored in one byte as an upper bound: code 0 is 0, code c > 0
+// stands for 2^((c - 128) / 8), so that a stored factor is at most 9 % above the true one.
+// Codes run up to 2^(127 / 8), about 60000.
+struct BoundCode {
+    static constexpr int offset = 128;
+    static constexpr double stepsPerOctave = 8.0;
+
+    static double value(std::uint8_t code) {
+        static const std::array<double, 256> values = [] {
+            std::array<double, 256> v{};
+            for (int c = 1; c < 256; ++c) {
+                v[static_cast<std::size_t>(c)] = std::exp2((c - offset) / stepsPerOctave);
+            }
+            return v;
+        }();
+        return values[code];
+    }
+    static bool fits(double x) { return x >= 0.0 && x <= value(255); }
+    // The smallest code whose value is at least x (which fits).
+    static std::uint8_t of(double x) {
+        if (!(x > 0.0)) {
+            return 0;
+        }
+        int code =
+            std::clamp(static_cast<int>(std::ceil(std::log2(x) * stepsPerOctave)) + offset, 1, 255);
+        while (code < 255 && value(static_cast<std::uint8_t>(code)) < x) {
+            ++code;
+        }
+        return static_cast<std::uint8_t>(code);
+    }
+};
 
 }  // namespace
 
@@ -201,7 +245,6 @@ void CollisionGrid::forEachCell(const int from[3], const int to[3], Action&& act
 CollisionGrid::CollisionGrid(const Patch& patch) {
     const int count = patch.triangleCount();
     boxes.resize(static_cast<std::size_t>(count));
-    data.resize(static_cast<std::size_t>(count));
 
     // Each triangle's vertex box and sliver factor; the box of all the binned ones.
     double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
@@ -217,7 +260,6 @@ CollisionGrid::CollisionGrid(const Patch& patch) {
             box.lo[a] = std::min({v[0][a], v[1][a], v[2][a]});
             box.hi[a] = std::max({v[0][a], v[1][a], v[2][a]});
         }
-        data[static_cast<std::size_t>(i)] = ContactData::of(triangle);
         const bool finite = v[0].isFinite() && v[1].isFinite() && v[2].isFinite();
         const double sliver = finite ? sliverFactorOf(v[0], v[1], v[2]) : HUGE_VAL;
         FrameError frames;
@@ -226,40 +268,46 @@ CollisionGrid::CollisionGrid(const Patch& patch) {
             triangle.getDefect() == TriangleDefect::none && frameErrorOf(triangle, frames);
         box.always = !(sliver <= largestBinnedSliverFactor) || !framesMeasured ||
                      !(frames.tilt <= largestBinnedFrameTilt);
+        double frameSlack = 0.0;
+        double frameTilt = 0.0;
         if (!box.always) {
             const double nearby = longestEdge(v[0], v[1], v[2]);
-            box.frameSlack = upward(frameSafety * (frames.offset + frames.tilt * nearby));
-            box.frameTilt = upward(frameSafety * frames.tilt);
-        } else {
-            box.frameSlack = 0.0f;
-            box.frameTilt = 0.0f;
+            frameSlack = frameSafety * (frames.offset + frames.tilt * nearby);
+            frameTilt = frameSafety * frames.tilt;
         }
+        // Factors too large for their byte leave the triangle to every query.
+        box.always = box.always || !BoundCode::fits(sliver) || !BoundCode::fits(frameSlack) ||
+                     !BoundCode::fits(frameTilt);
+        box.sliverFactor = box.always ? 0 : BoundCode::of(sliver);
+        box.frameSlack = box.always ? 0 : BoundCode::of(frameSlack);
+        box.frameTilt = box.always ? 0 : BoundCode::of(frameTilt);
+
         // The plane, where the triangle has one.
-        if (!box.always) {
-            const Vector3 n = triangle.getNormal();
-            const double nd[3] = {n.x, n.y, n.z};
-            const auto height = [&](const Vector3& p) {
-                return nd[0] * p.x + nd[1] * p.y + nd[2] * p.z;
-            };
-            box.planeOffset = height(v[0]);
-            box.planeSlack = upward(std::max({std::fabs(height(v[1]) - box.planeOffset),
-                                              std::fabs(height(v[2]) - box.planeOffset)}));
-        } else {
-            box.planeOffset = 0.0;
-            box.planeSlack = 0.0f;
+        for (float& c : box.normal) {
+            c = 0.0f;
         }
-        // Stored rounded up, so that the float never undercuts the bound.
-        box.sliverFactor =
-            box.always ? 0.0f : std::nextafter(static_cast<float>(sliver), HUGE_VALF);
+        box.planeLo = 0.0f;
+        box.planeHi = 0.0f;
+        const Vector3 n = triangle.getNormal();
+        for (int a = 0; a < 3; ++a) {
+            box.normal[a] = n[a];
+        }
+        if (!box.always) {
+            const auto height = [&](const Vector3& p) {
+                return double{n.x} * p.x + double{n.y} * p.y + double{n.z} * p.z;
+            };
+            box.planeLo = downward(std::min({height(v[0]), height(v[1]), height(v[2])}));
+            box.planeHi = upward(std::max({height(v[0]), height(v[1]), height(v[2])}));
+        }
         if (box.always) {
             alwaysVisited.push_back(i);
             continue;
         }
         vertexScale = std::max(
             {vertexScale, largestMagnitude(v[0]), largestMagnitude(v[1]), largestMagnitude(v[2])});
-        largestSliverFactor = std::max(largestSliverFactor, static_cast<double>(box.sliverFactor));
-        largestFrameSlack = std::max(largestFrameSlack, static_cast<double>(box.frameSlack));
-        largestFrameTilt = std::max(largestFrameTilt, static_cast<double>(box.frameTilt));
+        largestSliverFactor = std::max(largestSliverFactor, BoundCode::value(box.sliverFactor));
+        largestFrameSlack = std::max(largestFrameSlack, BoundCode::value(box.frameSlack));
+        largestFrameTilt = std::max(largestFrameTilt, BoundCode::value(box.frameTilt));
         largestEdge = std::max(largestEdge, longestEdge(v[0], v[1], v[2]));
         double extent = 0.0;
         for (int a = 0; a < 3; ++a) {
@@ -403,7 +451,8 @@ double CollisionGrid::extentReach(const Extent& e, Vector3 start, Vector3 end, f
 }
 
 double CollisionGrid::growth(const TriangleBox& box, const Query& query) {
-    return query.reach * (1.0 + box.frameTilt) + box.sliverFactor * query.margin + box.frameSlack;
+    return query.reach * (1.0 + BoundCode::value(box.frameTilt)) +
+           BoundCode::value(box.sliverFactor) * query.margin + BoundCode::value(box.frameSlack);
 }
 
 bool CollisionGrid::reaches(const TriangleBox& box, const Query& query) {
@@ -419,8 +468,7 @@ bool CollisionGrid::reaches(const TriangleBox& box, const Query& query) {
     return true;
 }
 
-double CollisionGrid::earliestContact(std::int32_t i, const Query& query, double grow) const {
-    const TriangleBox& box = boxes[static_cast<std::size_t>(i)];
+double CollisionGrid::earliestContact(const TriangleBox& box, const Query& query, double grow) {
     if (box.always) {
         return 0.0;
     }
@@ -428,9 +476,11 @@ double CollisionGrid::earliestContact(std::int32_t i, const Query& query, double
     double enter = 0.0;
     double leave = 1.0;
     for (int a = 0; a < 3; ++a) {
-        const double lo = box.lo[a] - grow;
-        const double hi = box.hi[a] + grow;
         const double d = query.delta[a];
+        const double rounding = positionRounding * (std::fabs(box.lo[a]) + std::fabs(box.hi[a]) +
+                                                    std::fabs(query.start[a]) + std::fabs(d));
+        const double lo = box.lo[a] - grow - rounding;
+        const double hi = box.hi[a] + grow + rounding;
         if (d == 0.0) {
             if (query.start[a] < lo || query.start[a] > hi) {
                 return HUGE_VAL;
@@ -443,23 +493,27 @@ double CollisionGrid::earliestContact(std::int32_t i, const Query& query, double
         leave = std::min(leave, std::max(tLo, tHi));
     }
 
-    // The times at which the centre is within the grown reach of the triangle's plane: a
-    // point of the triangle lies within planeSlack of it, so a point farther than the
-    // reach plus planeSlack from it is farther than the reach from the triangle. (The
-    // normal's length differs from 1 by a few float epsilons: planeScale covers it.)
-    const float* normal = data[static_cast<std::size_t>(i)].normal;
-    const double n[3] = {normal[0], normal[1], normal[2]};
-    const double h0 =
-        n[0] * query.start[0] + n[1] * query.start[1] + n[2] * query.start[2] - box.planeOffset;
+    // The times at which the centre is within the grown reach of the band along the normal
+    // that holds the triangle: a point farther than the reach outside it is farther than
+    // the reach from the triangle. (The normal's length differs from 1 by a few float
+    // epsilons: planeScale covers it.)
+    const double n[3] = {box.normal[0], box.normal[1], box.normal[2]};
+    const double h = n[0] * query.start[0] + n[1] * query.start[1] + n[2] * query.start[2];
     const double dh = n[0] * query.delta[0] + n[1] * query.delta[1] + n[2] * query.delta[2];
-    const double band = (grow + box.planeSlack) * planeScale;
+    double magnitudes = std::fabs(box.planeLo) + std::fabs(box.planeHi);
+    for (int a = 0; a < 3; ++a) {
+        magnitudes += std::fabs(n[a]) * (std::fabs(query.start[a]) + std::fabs(query.delta[a]));
+    }
+    const double band = grow * planeScale + positionRounding * magnitudes;
+    const double bandLo = box.planeLo - band;
+    const double bandHi = box.planeHi + band;
     if (dh == 0.0) {
-        if (std::fabs(h0) > band) {
+        if (h < bandLo || h > bandHi) {
             return HUGE_VAL;
         }
     } else {
-        const double tLo = (-band - h0) / dh;
-        const double tHi = (band - h0) / dh;
+        const double tLo = (bandLo - h) / dh;
+        const double tHi = (bandHi - h) / dh;
         enter = std::max(enter, std::min(tLo, tHi));
         leave = std::min(leave, std::max(tLo, tHi));
     }
@@ -476,7 +530,7 @@ void CollisionGrid::addIfReached(std::int32_t i, const Query& query,
     if (!reaches(box, query)) {
         return;
     }
-    out.push_back({i, 0.0});
+    out.push_back({i, 0.0, 0.0});
 }
 
 void CollisionGrid::candidates(Vector3 start, Vector3 end, float radius, float insideMargin,
@@ -502,7 +556,7 @@ void CollisionGrid::candidates(Vector3 start, Vector3 end, float radius, float i
     if (!std::isfinite(query.reach) || !std::isfinite(query.margin) || !start.isFinite() ||
         !end.isFinite()) {
         for (int i = 0; i < triangleCount(); ++i) {
-            out.push_back({i, 0.0});
+            out.push_back({i, 0.0, 0.0});
         }
         return;
     }
@@ -548,7 +602,7 @@ void CollisionGrid::candidates(Vector3 start, Vector3 end, float radius, float i
         });
     }
     for (const std::int32_t i : alwaysVisited) {
-        out.push_back({i, 0.0});
+        out.push_back({i, 0.0, 0.0});
     }
 
     // A triangle that spans several cells was found once per cell: list order, once each.
@@ -559,17 +613,20 @@ void CollisionGrid::candidates(Vector3 start, Vector3 end, float radius, float i
     std::sort(out.begin(), out.end(), byIndex);
     out.erase(std::unique(out.begin(), out.end(), sameIndex), out.end());
 
-    // The bound of each, from the growth for the face and edge tests with its margins
-    // widened by earliestContactSafety.
+    // The bounds of each, from the growth for each kind of test with its margins widened
+    // by earliestContactSafety.
     for (Candidate& c : out) {
         const TriangleBox& box = boxes[static_cast<std::size_t>(c.index)];
         if (box.always) {
             continue;
         }
-        const double grow = growth(box, query) -
-                            (query.reach - query.localReach) * (1.0 + box.frameTilt);
-        const double widened =
-            query.radius + earliestContactSafety * std::max(grow - query.radius, 0.0);
-        c.faceEdgeBound = earliestContact(c.index, query, widened);
+        const auto widened = [&](double grow) {
+            return query.radius + earliestContactSafety * std::max(grow - query.radius, 0.0);
+        };
+        const double grow = growth(box, query);
+        const double localGrow =
+            grow - (query.reach - query.localReach) * (1.0 + BoundCode::value(box.frameTilt));
+        c.vertexBound = earliestContact(box, query, widened(grow));
+        c.faceEdgeBound = earliestContact(box, query, widened(localGrow));
     }
 }

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "math/Vector3.h"
-#include "physics/ContactData.h"
 
 class Patch;
 
@@ -20,12 +19,13 @@ class Patch;
 // triangles' boxes and does not point into the patch, so copies of the patch share it.
 class CollisionGrid {
   public:
-    // A triangle that the ball might touch, and a time (fraction of the segment) before
-    // which its face and edge tests report no contact: each returns 1 or a time not below
-    // faceEdgeBound. 0 where no bound is known; infinite where the segment passes by and
-    // they all return 1. (The vertex tests, on world coordinates, have no such bound.)
+    // A triangle that the ball might touch, and two times (fractions of the segment): its
+    // vertex tests report no contact before vertexBound, its face and edge tests none
+    // before faceEdgeBound; each such test returns 1 or a time not below its bound. 0 where
+    // no bound is known; infinite where the segment passes by and the tests all return 1.
     struct Candidate {
         std::int32_t index;
+        double vertexBound;
         double faceEdgeBound;
     };
 
@@ -40,10 +40,8 @@ class CollisionGrid {
     void candidates(Vector3 start, Vector3 end, float radius, float insideMargin,
                     std::vector<Candidate>& out) const;
 
-    // The contact data of triangle i of the patch, as the triangle has them.
-    const ContactData& contactData(std::int32_t i) const {
-        return data[static_cast<std::size_t>(i)];
-    }
+    // The unit normal of triangle i of the patch, as the triangle has it.
+    const float* normal(std::int32_t i) const { return boxes[static_cast<std::size_t>(i)].normal; }
 
     // What a search over several patches needs to know of this one: the box of its
     // triangles kept in cells (lo > hi when there are none), the largest of their
@@ -75,15 +73,17 @@ class CollisionGrid {
     struct TriangleBox {
         float lo[3];
         float hi[3];
-        float sliverFactor;
-        // How far the triangle's frames may misplace a point near it: frameSlack plus
-        // frameTilt times the point's distance beyond the triangle (world units).
-        float frameSlack;
-        float frameTilt;
-        // The triangle's plane: n . V0 for its unit normal n; planeSlack is how far its
-        // vertices lie from that plane (rounding), world units.
-        float planeSlack;
-        double planeOffset;
+        // The triangle's unit normal n, and the band planeLo <= n . x <= planeHi that
+        // holds its vertices (wider by their rounding), world units.
+        float normal[3];
+        float planeLo;
+        float planeHi;
+        // The sliver factor, and how far the triangle's frames may misplace a point near
+        // it: frameSlack plus frameTilt times the point's distance beyond the triangle
+        // (world units); each stored as an upper bound in one byte (see BoundCode).
+        std::uint8_t sliverFactor;
+        std::uint8_t frameSlack;
+        std::uint8_t frameTilt;
         bool always;
     };
 
@@ -112,8 +112,8 @@ class CollisionGrid {
         double linear;
     };
     // The reach and margin of a query against triangles up to vertexScale from the origin.
-    static void setReach(Query& query, Vector3 start, Vector3 end, float radius,
-                         float insideMargin, double vertexScale);
+    static void setReach(Query& query, Vector3 start, Vector3 end, float radius, float insideMargin,
+                         double vertexScale);
     // Sets the query's localReach from its reach and segment.
     void setLocalReach(Query& query) const;
     // How far a contact can be reported beyond the box of triangles with these factors.
@@ -125,11 +125,11 @@ class CollisionGrid {
     static bool reaches(const TriangleBox& box, const Query& query);
     // The bound on the earliest contact of a triangle that reaches the segment's box, for
     // tests that report contacts within grow of its vertex box.
-    double earliestContact(std::int32_t i, const Query& query, double grow) const;
+    static double earliestContact(const TriangleBox& box, const Query& query, double grow);
     void addIfReached(std::int32_t i, const Query& query, std::vector<Candidate>& out) const;
 
     std::vector<TriangleBox> boxes;
-    std::vector<ContactData> data;
+
     std::vector<std::int32_t> alwaysVisited;
     // The largest coordinate magnitude of the patch's vertices: scales the rounding bounds.
     double vertexScale = 0.0;

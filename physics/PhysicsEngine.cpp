@@ -1,18 +1,18 @@
 #include "physics/PhysicsEngine.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 #include "app/FrameClock.h"
 #include "geometry/Triangle.h"
 #include "math/Matrix4.h"
 #include "physics/Ball.h"
 #include "physics/CollisionGrid.h"
+#include "physics/ContactData.h"
 #include "physics/PatchIndex.h"
 #include "physics/PhysicsConstants.h"
-#include "physics/ContactData.h"
 #include "world/Patch.h"
 
 PhysicsEngine::PhysicsEngine()
@@ -34,7 +34,7 @@ Point pointOf(const Vector3& v) {
     return {v.x, v.y, v.z};
 }
 
-Point pointOf(const float (&v)[3]) {
+Point pointOf(const float* v) {
     return {v[0], v[1], v[2]};
 }
 
@@ -132,8 +132,8 @@ bool insideStandardTriangle(const ContactData& shape, float x, float z, float to
     return z >= -tolerance;
 }
 
-float faceTime(const SweptBall& ball, Point v0, Point normal, float approach,
-               const Matrix4& frame, const ContactData& shape, float tolerance) {
+float faceTime(const SweptBall& ball, Point v0, Point normal, float approach, const Matrix4& frame,
+               const ContactData& shape, float tolerance) {
     // The ball must not move along the normal.
     if (approach > 0.0f) {
         return noContact;
@@ -244,7 +244,7 @@ struct PatchSearch {
 
     // Runs the three vertex tests of the triangle, or its face and three edge tests, into
     // times; the triangle is read only for its frames.
-    void evaluateVertices(const ContactData& data, TriangleTimes& times) const;
+    void evaluateVertices(const Triangle& triangle, Point normal, TriangleTimes& times) const;
     void evaluateFaceAndEdges(const ContactData& data, const Triangle& triangle,
                               TriangleTimes& times) const;
     // Takes the triangle's times into the earliest contact and its normal, in the order of
@@ -378,8 +378,8 @@ float PhysicsEngine::sweepPatch(Vector3 start, Vector3 end, float radius, const 
     return sweepPatchBefore(start, end, radius, patch, normal, noContact);
 }
 
-float PhysicsEngine::sweepPatchBefore(Vector3 start, Vector3 end, float radius,
-                                      const Patch& patch, Vector3& normal, float before) {
+float PhysicsEngine::sweepPatchBefore(Vector3 start, Vector3 end, float radius, const Patch& patch,
+                                      Vector3& normal, float before) {
     // Cheap rejection first: a box beyond the end of the segment cannot be reached.
     if (!patch.boxReachable(start, end, radius, tolerance)) {
         ++stats.patchesRejectedByBox;
@@ -397,7 +397,7 @@ float PhysicsEngine::sweepPatchBefore(Vector3 start, Vector3 end, float radius,
             ++stats.trianglesTested;
             const ContactData data = ContactData::of(triangle);
             TriangleTimes times;
-            search.evaluateVertices(data, times);
+            search.evaluateVertices(triangle, pointOf(data.normal), times);
             search.evaluateFaceAndEdges(data, triangle, times);
             search.combine(triangle, times);
         }
@@ -411,44 +411,35 @@ float PhysicsEngine::sweepPatchBefore(Vector3 start, Vector3 end, float radius,
     const CollisionGrid& grid = patch.collisionGrid();
     grid.candidates(start, end, radius, tolerance, candidates);
 
-    // The vertex tests, which read only the grid's copy of the vertices, run on every
-    // candidate. The face and edge tests, which read the triangle's frames, run in the
-    // order of their bounds, earliest first, and only until the rest cannot matter; then
-    // the times found are taken in list order, as the plain scan takes them, the tests not
-    // run counting as 1. Why the rest cannot matter: let B be the earliest bound of the
-    // tests not run, so that every time they would report is at least B. As long as no
-    // time found lies in [B - 3 tol, B), a test not run can only change the search while
-    // its best time is at least B - 1.5 tol (a blend needs a time within tol of the best, a
-    // replacement an earlier one), and the first time found below B - 3 tol replaces the
-    // best alike with and without it. So the result is the same when it ends below
-    // B - 1.5 tol, which it does once B is 4 tol beyond the earliest time found (the best
-    // ends less than tol after it); and a result that ends at B - 1.5 tol or later changes
-    // nothing for a caller that only wants one before B - 2 tol.
+    // The tests run in two groups per triangle, its vertex tests and its face and edge
+    // tests, in the order of their bounds, earliest first, and only until the rest cannot
+    // matter; then the times found are taken in list order, as the plain scan takes them,
+    // the tests not run counting as 1. Why the rest cannot matter: let B be the earliest
+    // bound of the tests not run, so that every time they would report is at least B. As
+    // long as no time found lies in [B - 3 tol, B), a test not run can only change the
+    // search while its best time is at least B - 1.5 tol (a blend needs a time within tol
+    // of the best, a replacement an earlier one), and the first time found below
+    // B - 3 tol replaces the best alike with and without it. So the result is the same
+    // when it ends below B - 1.5 tol, which it does once B is 4 tol beyond the earliest
+    // time found (the best ends less than tol after it); and a result that ends at
+    // B - 1.5 tol or later changes nothing for a caller that only wants one before
+    // B - 2 tol.
     const double tol = std::fabs(static_cast<double>(tolerance));
-    times.assign(candidates.size(), TriangleTimes{});
-    foundTimes.clear();
-    byBound.clear();
-    float earliestFound = noContact;
+    groups.clear();
     for (std::size_t c = 0; c < candidates.size(); ++c) {
-        const ContactData& data = grid.contactData(candidates[c].index);
-        // A degenerate triangle has no plane, frames or normal to bounce off.
-        if (data.degenerate) {
-            continue;
-        }
-        ++stats.trianglesTested;
-        TriangleTimes& found = times[c];
-        search.evaluateVertices(data, found);
-        foundTimes.insert(foundTimes.end(), {found.vertex[0], found.vertex[1], found.vertex[2]});
-        earliestFound = std::min(earliestFound, found.earliest());
-        byBound.push_back(c);
+        groups.push_back({c, false, candidates[c].vertexBound});
+        groups.push_back({c, true, candidates[c].faceEdgeBound});
     }
-    std::sort(byBound.begin(), byBound.end(), [&](std::size_t a, std::size_t b) {
-        return candidates[a].faceEdgeBound < candidates[b].faceEdgeBound;
-    });
+    std::sort(groups.begin(), groups.end(),
+              [](const TestGroup& a, const TestGroup& b) { return a.bound < b.bound; });
+    times.assign(candidates.size(), TriangleTimes{});
+    touched.assign(candidates.size(), 0);
+    foundTimes.clear();
+    float earliestFound = noContact;
     std::size_t run = 0;
-    for (; run < byBound.size(); ++run) {
-        const std::size_t c = byBound[run];
-        const double bound = candidates[c].faceEdgeBound;
+    for (; run < groups.size(); ++run) {
+        const TestGroup& group = groups[run];
+        const double bound = group.bound;
         const bool beyondFound = bound >= static_cast<double>(earliestFound) + 4.0 * tol;
         const bool beyondWanted = bound >= static_cast<double>(before) + 2.0 * tol;
         if ((beyondFound || beyondWanted) &&
@@ -458,29 +449,49 @@ float PhysicsEngine::sweepPatchBefore(Vector3 start, Vector3 end, float radius,
             })) {
             break;
         }
-        const std::int32_t index = candidates[c].index;
-        TriangleTimes& found = times[c];
-        search.evaluateFaceAndEdges(grid.contactData(index), *patch.getTriangle(index), found);
-        foundTimes.insert(foundTimes.end(),
-                          {found.face, found.edge[0], found.edge[1], found.edge[2]});
+        const std::int32_t index = candidates[group.candidate].index;
+        const Triangle& triangle = *patch.getTriangle(index);
+        // A degenerate triangle has no plane, frames or normal to bounce off.
+        if (triangle.isDegenerate()) {
+            continue;
+        }
+        if (touched[group.candidate] == 0) {
+            touched[group.candidate] = 1;
+            ++stats.trianglesTested;
+        }
+        TriangleTimes& found = times[group.candidate];
+        const Point n = pointOf(grid.normal(index));
+        if (group.faceAndEdges) {
+            search.evaluateFaceAndEdges(ContactData::of(triangle), triangle, found);
+            foundTimes.insert(foundTimes.end(),
+                              {found.face, found.edge[0], found.edge[1], found.edge[2]});
+        } else {
+            search.evaluateVertices(triangle, n, found);
+            foundTimes.insert(foundTimes.end(),
+                              {found.vertex[0], found.vertex[1], found.vertex[2]});
+        }
         earliestFound = std::min(earliestFound, found.earliest());
     }
-    stats.faceAndEdgeTestsSkipped += byBound.size() - run;
+    for (; run < groups.size(); ++run) {
+        if (groups[run].faceAndEdges) {
+            ++stats.faceAndEdgeTestsSkipped;
+        }
+    }
 
     // The times found, in list order; a triangle with none below 1 changes nothing.
     for (std::size_t c = 0; c < candidates.size(); ++c) {
-        if (times[c].earliest() < noContact) {
+        if (touched[c] != 0 && times[c].earliest() < noContact) {
             search.combine(*patch.getTriangle(candidates[c].index), times[c]);
         }
     }
     return search.tBest;
 }
 
-void PatchSearch::evaluateVertices(const ContactData& data, TriangleTimes& times) const {
-    const Point n = pointOf(data.normal);
-    const float approach = dot(ball.displacement, n);
+void PatchSearch::evaluateVertices(const Triangle& triangle, Point normal,
+                                   TriangleTimes& times) const {
+    const float approach = dot(ball.displacement, normal);
     for (int j = 0; j < 3; ++j) {
-        times.vertex[j] = vertexTime(ball, pointOf(data.vertex[j]), approach);
+        times.vertex[j] = vertexTime(ball, pointOf(*triangle.getVertex(j)), approach);
     }
 }
 
@@ -574,4 +585,3 @@ float PhysicsEngine::vertexTest(Vector3 p0, Vector3 p1, float radius, Vector3 ve
     const SweptBall ball = sweptBall(p0, p1, radius);
     return vertexTime(ball, pointOf(vertex), dot(ball.displacement, pointOf(normal)));
 }
-

@@ -103,10 +103,17 @@ class PhysicsEngine {
     bool bruteForce = false;
     // The collision grid's candidates for the patch being searched (reused storage).
     std::vector<CollisionGrid::Candidate> candidates;
-    // The search's working storage, kept between calls: the times found per candidate,
-    // the candidates in the order of their face and edge bounds, and every time found.
+    // The search's working storage, kept between calls: the candidates' groups of tests
+    // (vertex tests, or face and edge tests) in the order of their bounds, the times found
+    // per candidate, whether any test of it ran, and every time found.
+    struct TestGroup {
+        std::size_t candidate;
+        bool faceAndEdges;
+        double bound;
+    };
+    std::vector<TestGroup> groups;
     std::vector<TriangleTimes> times;
-    std::vector<std::size_t> byBound;
+    std::vector<char> touched;
     std::vector<float> foundTimes;
     // The index of the patch list last searched, rebuilt when the list changes, and the
     // patches it gave for the current search (reused storage).

@@ -164,10 +164,9 @@ int main(int argc, char** argv) {
         for (const QuerySet& set : querySets) {
             const std::string name = std::string("Sweep/") + terrain.name + "/" + set.name;
             const std::string path = terrain.path;
-            benchmark::RegisterBenchmark(name.c_str(),
-                                         [path, &set](benchmark::State& state) {
-                                             sweepSideBySide(state, path, set);
-                                         })
+            benchmark::RegisterBenchmark(
+                name.c_str(),
+                [path, &set](benchmark::State& state) { sweepSideBySide(state, path, set); })
                 ->Iterations(rounds)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);

@@ -19,143 +19,12 @@
 #include "math/Vector3.h"
 #include "physics/CollisionGrid.h"
 #include "physics/PhysicsEngine.h"
+#include "support/AimedSweep.h"
+#include "support/GridTerrains.h"
 #include "support/TriangleSet.h"
 #include "world/Patch.h"
 
 namespace {
-
-// A terrain for the grid: its triangles in one patch.
-struct GridTerrain {
-    std::string name;
-    TriangleSet triangles;
-    Patch patch{17};
-
-    void add(Vector3 a, Vector3 b, Vector3 c) { patch.addTriangle(&triangles.add(a, b, c)); }
-};
-
-// An n x n grid of squares of the given width from (x0, z0), two triangles each, with the
-// heights of a function.
-template <typename Height>
-void addHeightField(GridTerrain& terrain, int n, float width, float x0, float z0, Height height) {
-    for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) {
-            const float xa = x0 + width * static_cast<float>(i);
-            const float xb = x0 + width * static_cast<float>(i + 1);
-            const float za = z0 + width * static_cast<float>(j);
-            const float zb = z0 + width * static_cast<float>(j + 1);
-            const Vector3 p00(xa, height(i, j), za);
-            const Vector3 p10(xb, height(i + 1, j), za);
-            const Vector3 p01(xa, height(i, j + 1), zb);
-            const Vector3 p11(xb, height(i + 1, j + 1), zb);
-            terrain.add(p00, p01, p10);
-            terrain.add(p10, p01, p11);
-        }
-    }
-}
-
-const std::vector<std::unique_ptr<GridTerrain>>& terrains() {
-    static std::vector<std::unique_ptr<GridTerrain>> all;
-    if (!all.empty()) {
-        return all;
-    }
-    // Rolling hills like the default terrain.
-    auto hills = std::make_unique<GridTerrain>();
-    hills->name = "hills";
-    addHeightField(*hills, 8, 0.9f, -3.0f, -3.0f, [](int i, int j) {
-        return 0.5f * std::sin(0.7f * static_cast<float>(i)) *
-               std::cos(0.5f * static_cast<float>(j));
-    });
-    all.push_back(std::move(hills));
-
-    // Steep spikes: every third corner three units up.
-    auto spikes = std::make_unique<GridTerrain>();
-    spikes->name = "spikes";
-    addHeightField(*spikes, 7, 0.9f, 0.0f, 0.0f,
-                   [](int i, int j) { return (i * 7 + j) % 3 == 0 ? 3.0f : 0.1f * i; });
-    all.push_back(std::move(spikes));
-
-    // Far from the origin, where the rounding of the squared distances is largest; with a
-    // vertical wall, a face turned down, a needle and two degenerate triangles.
-    auto far = std::make_unique<GridTerrain>();
-    far->name = "far";
-    addHeightField(*far, 6, 1.3f, 480.0f, -510.0f, [](int i, int j) {
-        return 200.0f + 0.3f * static_cast<float>((i * 5 + j * 3) % 4);
-    });
-    far->add({481, 200, -505}, {481, 203, -505}, {482, 200, -505});
-    far->add({484, 202, -508}, {485, 202, -508}, {484, 202, -507});
-    far->add({483, 201, -506}, {483.001f, 201, -503}, {483.0005f, 201.0005f, -506});
-    far->add({486, 200, -504}, {487, 201, -504}, {488, 202, -504});
-    far->add({486, 200, -504}, {486, 200, -504}, {486, 200, -504});
-    all.push_back(std::move(far));
-
-    // Large triangles near the origin, where the frames' tilt (a few 1e-4 rad from their
-    // arc cosines) moves points far more than rounding does: hills of 12-unit squares and
-    // one triangle over a 45-unit square.
-    auto wide = std::make_unique<GridTerrain>();
-    wide->name = "wide";
-    addHeightField(*wide, 4, 12.0f, -24.0f, -24.0f, [](int i, int j) {
-        return 3.0f * std::sin(1.3f * static_cast<float>(i) + 0.4f * static_cast<float>(j));
-    });
-    wide->add({-22.5f, 0.0f, -22.5f}, {-22.5f, 0.1f, 22.5f}, {22.5f, -0.2f, -22.5f});
-    all.push_back(std::move(wide));
-
-    for (const auto& terrain : all) {
-        terrain->triangles.linkNeighbours();
-    }
-    return all;
-}
-
-// Swept balls aimed at a triangle: from a point near the triangle (on it, near an edge or a
-// corner, or a little beyond), at about the contact distance from its plane, along a
-// random direction or straight at the plane, over lengths from zero to a few units.
-struct Sweep {
-    Vector3 start;
-    Vector3 end;
-    float radius;
-};
-
-Sweep aimedSweep(const Triangle& triangle, std::mt19937& random) {
-    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    std::uniform_real_distribution<float> signedUnit(-1.0f, 1.0f);
-    const float radii[] = {0.1f, 0.1f, 0.1f, 0.0f, 0.02f, 0.7f, -0.1f};
-    const float radius = radii[random() % std::size(radii)];
-
-    // A point of the triangle's plane, barycentric weights a little outside [0, 1].
-    float u = 1.2f * unit(random) - 0.1f;
-    float v = 1.2f * unit(random) - 0.1f;
-    if (random() % 3 == 0) {
-        u = std::round(u);  // a corner or an edge
-    }
-    const Vector3 a = *triangle.getVertex(0);
-    const Vector3 b = *triangle.getVertex(1);
-    const Vector3 c = *triangle.getVertex(2);
-    const Vector3 onPlane = a + u * (b - a) + v * (c - a) - (u * v) * (b - a);
-
-    // Height above the plane near the contact distance.
-    const Vector3 normal = triangle.getNormal();
-    const float height = std::fabs(radius) + 0.05f * signedUnit(random) +
-                         (random() % 4 == 0 ? 0.5f * unit(random) : 0.0f);
-    const Vector3 near = onPlane + height * normal;
-
-    // Direction: random, straight into the plane, or grazing along it.
-    Vector3 direction(signedUnit(random), signedUnit(random), signedUnit(random));
-    switch (random() % 4) {
-        case 0:
-            direction = -1.0f * normal;
-            break;
-        case 1:
-            direction = direction - direction.dot(normal) * normal;
-            break;
-        default:
-            break;
-    }
-    const float lengths[] = {0.0f, 1e-4f, 0.01f, 0.1f, 0.5f, 3.0f};
-    const float length = lengths[random() % std::size(lengths)];
-    const float before = unit(random);
-    const Vector3 start = near - (before * length) * direction;
-    const Vector3 end = near + ((1.0f - before) * length) * direction;
-    return {start, end, radius};
-}
 
 // Whether any of the seven contact tests reports a contact for the triangle.
 bool anyTestTouches(const PhysicsEngine& engine, const Sweep& s, const Triangle& t) {
@@ -289,6 +158,57 @@ TEST(CollisionGrid, SmallRadiiFindTheFaceContactsBeyondASliversSharpCorner) {
     // The grid left out triangles that the scan tested (a ball of radius 0.1 reaches the
     // whole fan).
     EXPECT_LT(grid.getStats().trianglesTested, bruteForce.getStats().trianglesTested);
+}
+
+// Every time that a listed triangle's tests report lies at or after the bound the grid
+// gives for that kind of test, which the search relies on to leave tests out.
+TEST(CollisionGrid, NoTestReportsATimeBeforeItsBound) {
+    PhysicsEngine engine;
+    std::mt19937 random(20261222);
+    constexpr int sweepsPerTerrain = 1500;
+    for (const auto& terrain : terrains()) {
+        const Patch& patch = terrain->patch;
+        const CollisionGrid grid(patch);
+        std::vector<CollisionGrid::Candidate> candidates;
+        int boundedContacts = 0;
+        int infiniteBounds = 0;
+        for (int q = 0; q < sweepsPerTerrain; ++q) {
+            const int aim =
+                static_cast<int>(random() % static_cast<unsigned>(patch.triangleCount()));
+            const Sweep s = aimedSweep(*patch.getTriangle(aim), random);
+            grid.candidates(s.start, s.end, s.radius, engine.getTolerance(), candidates);
+            for (const CollisionGrid::Candidate& c : candidates) {
+                const Triangle& t = *patch.getTriangle(c.index);
+                if (t.isDegenerate()) {
+                    continue;
+                }
+                const Vector3 n = t.getNormal();
+                const auto check = [&](float time, double bound, const char* test) {
+                    if (time < 1.0f) {
+                        ASSERT_GE(static_cast<double>(time), bound)
+                            << terrain->name << ": " << test << " of triangle " << c.index
+                            << ", sweep " << s.start << " -> " << s.end << " radius " << s.radius;
+                        boundedContacts += bound > 0.0 ? 1 : 0;
+                    }
+                };
+                for (int j = 0; j < 3; ++j) {
+                    check(engine.vertexTest(s.start, s.end, s.radius, *t.getVertex(j), n),
+                          c.vertexBound, "vertex test");
+                }
+                check(engine.faceTest(s.start, s.end, s.radius, t, n), c.faceEdgeBound,
+                      "face test");
+                for (int k = 0; k < 3; ++k) {
+                    check(engine.edgeTest(s.start, s.end, s.radius, t.getEdgeEnd(k), t.getFrame(k),
+                                          n),
+                          c.faceEdgeBound, "edge test");
+                }
+                infiniteBounds += std::isinf(c.faceEdgeBound) ? 1 : 0;
+            }
+        }
+        // The bounds are not all 0, and some rule triangles out altogether.
+        EXPECT_GT(boundedContacts, sweepsPerTerrain / 20) << terrain->name;
+        EXPECT_GT(infiniteBounds, 0) << terrain->name;
+    }
 }
 
 TEST(CollisionGrid, ListsFewTrianglesForABallNearTheTerrain) {

@@ -1,0 +1,157 @@
+// The collision search with the patch index, the collision grids and the bounds that let it
+// leave tests out gives the same bits as the plain scan of every triangle of every patch
+// (brute force): the time and the normal, on terrains of several kinds, level ground with
+// many faces touched at one moment, and lists of many patches; and it does take another
+// path (it runs fewer tests, and leaves out face and edge tests by their bounds).
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "geometry/Triangle.h"
+#include "math/Vector3.h"
+#include "physics/PhysicsEngine.h"
+#include "support/AimedSweep.h"
+#include "support/GridTerrains.h"
+#include "support/TriangleSet.h"
+#include "world/Patch.h"
+
+namespace {
+
+// A terrain as a list of patches of a given size, in the order of its triangles.
+struct PatchList {
+    std::string name;
+    TriangleSet triangles;
+    std::vector<Patch> patches;
+};
+
+template <typename Height>
+std::unique_ptr<PatchList> heightFieldPatches(const std::string& name, int n, float width,
+                                              int perPatch, Height height) {
+    auto list = std::make_unique<PatchList>();
+    list->name = name;
+    GridTerrain field;
+    addHeightField(field, n, width, -0.5f * width * n, -0.5f * width * n, height);
+    for (int i = 0; i < field.patch.triangleCount(); ++i) {
+        const Triangle& t = *field.patch.getTriangle(i);
+        if (i % perPatch == 0) {
+            list->patches.emplace_back(i);
+        }
+        list->patches.back().addTriangle(
+            &list->triangles.add(*t.getVertex(0), *t.getVertex(1), *t.getVertex(2)));
+    }
+    list->triangles.linkNeighbours();
+    return list;
+}
+
+std::vector<std::unique_ptr<PatchList>> patchLists() {
+    std::vector<std::unique_ptr<PatchList>> lists;
+    lists.push_back(
+        heightFieldPatches("level ground", 10, 0.5f, 30, [](int, int) { return 0.0f; }));
+    lists.push_back(heightFieldPatches("hills in strips", 14, 0.4f, 28, [](int i, int j) {
+        return 0.4f * std::sin(0.9f * static_cast<float>(i)) *
+               std::cos(0.6f * static_cast<float>(j));
+    }));
+    lists.push_back(heightFieldPatches("steps", 12, 0.5f, 50, [](int i, int j) {
+        return 0.25f * static_cast<float>((i / 3 + j / 4) % 3);
+    }));
+    for (const auto& terrain : terrains()) {
+        auto list = std::make_unique<PatchList>();
+        list->name = terrain->name;
+        list->patches.push_back(terrain->patch);
+        lists.push_back(std::move(list));
+    }
+    return lists;
+}
+
+bool sameBits(float ta, Vector3 na, float tb, Vector3 nb) {
+    const float a[4] = {ta, na.x, na.y, na.z};
+    const float b[4] = {tb, nb.x, nb.y, nb.z};
+    return std::memcmp(a, b, sizeof a) == 0;
+}
+
+// Aimed sweeps, and long ones from above the aimed triangle down through it.
+Sweep sweepFor(const Triangle& triangle, std::mt19937& random, int q) {
+    Sweep s = aimedSweep(triangle, random);
+    if (q % 3 == 0) {
+        std::uniform_real_distribution<float> sideways(-1.0f, 1.0f);
+        s.start = s.start + Vector3(0.0f, 0.5f, 0.0f);
+        s.end = s.start + Vector3(sideways(random), -2.0f, sideways(random));
+        s.radius = 0.1f;
+    }
+    return s;
+}
+
+TEST(SweepSearch, GivesThePlainScansBitsOnEveryTerrain) {
+    std::mt19937 random(20261223);
+    constexpr int sweepsPerList = 1500;
+    for (const auto& list : patchLists()) {
+        PhysicsEngine fast;
+        PhysicsEngine plain;
+        plain.setBruteForce(true);
+        int contacts = 0;
+        for (int q = 0; q < sweepsPerList; ++q) {
+            const Patch& aimedPatch = list->patches[random() % list->patches.size()];
+            const Triangle& aimed = *aimedPatch.getTriangle(
+                static_cast<int>(random() % static_cast<unsigned>(aimedPatch.triangleCount())));
+            const Sweep s = sweepFor(aimed, random, q);
+            Vector3 nFast;
+            Vector3 nPlain;
+            const float tFast =
+                fast.earliestContact(s.start, s.end, s.radius, list->patches, nFast);
+            const float tPlain =
+                plain.earliestContact(s.start, s.end, s.radius, list->patches, nPlain);
+            ASSERT_TRUE(sameBits(tFast, nFast, tPlain, nPlain))
+                << list->name << ": sweep " << s.start << " -> " << s.end << " radius " << s.radius
+                << ": " << tFast << " (" << nFast << ") against the plain scan's " << tPlain << " ("
+                << nPlain << ")";
+            contacts += tPlain < 1.0f ? 1 : 0;
+        }
+        // The sweeps find contacts, and the search took its own path to the same results.
+        EXPECT_GT(contacts, sweepsPerList / 5) << list->name;
+        EXPECT_LT(fast.getStats().trianglesTested, plain.getStats().trianglesTested) << list->name;
+        EXPECT_GT(fast.getStats().faceAndEdgeTestsSkipped, 0u) << list->name;
+        EXPECT_EQ(plain.getStats().faceAndEdgeTestsSkipped, 0u) << list->name;
+    }
+}
+
+// Faces of level ground touched at one moment: a drop onto a corner that six triangles
+// share blends their face normals in list order, with or without the bounds.
+TEST(SweepSearch, BlendsSimultaneousFacesAsThePlainScanDoes) {
+    const auto list = heightFieldPatches("level ground", 6, 1.0f, 7, [](int, int) { return 0.0f; });
+    PhysicsEngine fast;
+    PhysicsEngine plain;
+    plain.setBruteForce(true);
+    for (float x : {0.0f, 1.0f, 0.5f, 0.25f}) {
+        const Vector3 start(x, 1.0f, 0.0f);
+        const Vector3 end(x + 0.01f, -1.0f, 0.003f);
+        Vector3 nFast;
+        Vector3 nPlain;
+        const float tFast = fast.earliestContact(start, end, 0.1f, list->patches, nFast);
+        const float tPlain = plain.earliestContact(start, end, 0.1f, list->patches, nPlain);
+        EXPECT_LT(tPlain, 1.0f);
+        EXPECT_TRUE(sameBits(tFast, nFast, tPlain, nPlain))
+            << "at x = " << x << ": " << nFast << " against " << nPlain;
+    }
+}
+
+// The index of the patch list is built anew when a patch changes: a triangle added after
+// a search is found by the next one.
+TEST(SweepSearch, SeesATriangleAddedAfterASearch) {
+    auto list = heightFieldPatches("level ground", 4, 1.0f, 8, [](int, int) { return 0.0f; });
+    PhysicsEngine engine;
+    const Vector3 start(10.0f, 1.0f, 10.0f);
+    const Vector3 end(10.0f, -1.0f, 10.0f);
+    Vector3 normal;
+    EXPECT_EQ(engine.earliestContact(start, end, 0.1f, list->patches, normal), 1.0f);
+
+    list->patches.back().addTriangle(
+        &list->triangles.add({9.0f, 0.0f, 9.0f}, {9.0f, 0.0f, 11.0f}, {11.0f, 0.0f, 9.0f}));
+    EXPECT_NEAR(engine.earliestContact(start, end, 0.1f, list->patches, normal), 0.45f, 1e-6f);
+}
+
+}  // namespace
