@@ -383,17 +383,21 @@ CollisionGrid::CollisionGrid(const Patch& patch) {
     }
 }
 
-int CollisionGrid::cellOf(int a, double x) const {
+int CollisionGrid::clampedCell(double x, double origin, double inverseCellSize, int cells) {
     // Subtraction and multiplication by a non-negative number are monotone in floating
     // point, so a box's first and last cell enclose the cell of every point in it.
-    const double u = (x - origin[a]) * inverseCellSize[a];
+    const double u = (x - origin) * inverseCellSize;
     if (!(u > 0.0)) {
         return 0;
     }
-    if (u >= cells[a]) {
-        return cells[a] - 1;
+    if (u >= cells) {
+        return cells - 1;
     }
     return static_cast<int>(u);
+}
+
+int CollisionGrid::cellOf(int a, double x) const {
+    return clampedCell(x, origin[a], inverseCellSize[a], cells[a]);
 }
 
 void CollisionGrid::setReach(Query& query, Vector3 start, Vector3 end, float radius,

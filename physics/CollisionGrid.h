@@ -63,6 +63,10 @@ class CollisionGrid {
     static double extentReach(const Extent& e, Vector3 start, Vector3 end, float radius,
                               float insideMargin);
 
+    // The cell of coordinate x on a row of cells from origin, clamped to the row:
+    // non-decreasing in x.
+    static int clampedCell(double x, double origin, double inverseCellSize, int cells);
+
     std::int32_t triangleCount() const { return static_cast<std::int32_t>(boxes.size()); }
     std::int32_t cellCount() const { return cells[0] * cells[1] * cells[2]; }
 

@@ -90,16 +90,7 @@ bool PatchIndex::builtFor(const std::vector<Patch>& patches) const {
 }
 
 int PatchIndex::cellOf(int a, double x) const {
-    // Subtraction and multiplication by a non-negative number are monotone in floating
-    // point, so a box's first and last cell enclose the cell of every point in it.
-    const double u = (x - origin[a]) * inverseCellSize[a];
-    if (!(u > 0.0)) {
-        return 0;
-    }
-    if (u >= cells[a]) {
-        return cells[a] - 1;
-    }
-    return static_cast<int>(u);
+    return CollisionGrid::clampedCell(x, origin[a], inverseCellSize[a], cells[a]);
 }
 
 void PatchIndex::patchesNear(Vector3 start, Vector3 end, float radius, float insideMargin,
