@@ -63,8 +63,8 @@
 // computes it, lies at the contact distance from the triangle, and the computed centre is
 // within the errors above of the exact point start + t (end - start). So no test reports
 // a time at which that exact point lies farther than the grown reach from the triangle:
-// outside its grown vertex box, or outside the band of that half-width about its plane
-// (planeLo..planeHi along its normal holds the triangle). The bound of a test is the time
+// outside its grown vertex box, or outside the band of that half-width along its normal
+// about the projection of its vertex box. The bound of a test is the time
 // at which the segment is first inside both, less timeRounding, with the error terms of
 // the reach doubled (earliestContactSafety) against everything the bounds above leave
 // unsaid; a segment that is never inside both gets an infinite bound.
@@ -189,14 +189,6 @@ double longestEdge(const Vector3& v0, const Vector3& v1, const Vector3& v2) {
     return std::max({distance(a, b), distance(b, c), distance(c, a)});
 }
 
-// Rounded up (down) to the next float, so that storing the bound never shrinks it.
-float upward(double x) {
-    return std::nextafter(static_cast<float>(x), HUGE_VALF);
-}
-float downward(double x) {
-    return std::nextafter(static_cast<float>(x), -HUGE_VALF);
-}
-
 // A non-negative factor stored in one byte as an upper bound: code 0 is 0, code c > 0
 // stands for 2^((c - 128) / 8), so that a stored factor is at most 9 % above the true one.
 // Codes run up to 2^(127 / 8), about 60000.
@@ -263,9 +255,9 @@ CollisionGrid::CollisionGrid(const Patch& patch) {
         const bool finite = v[0].isFinite() && v[1].isFinite() && v[2].isFinite();
         const double sliver = finite ? sliverFactorOf(v[0], v[1], v[2]) : HUGE_VAL;
         FrameError frames;
-        const bool framesMeasured =
-            finite && !triangle.isDegenerate() &&
-            triangle.getDefect() == TriangleDefect::none && frameErrorOf(triangle, frames);
+        const bool framesMeasured = finite && !triangle.isDegenerate() &&
+                                    triangle.getDefect() == TriangleDefect::none &&
+                                    frameErrorOf(triangle, frames);
         box.always = !(sliver <= largestBinnedSliverFactor) || !framesMeasured ||
                      !(frames.tilt <= largestBinnedFrameTilt);
         double frameSlack = 0.0;
@@ -282,22 +274,9 @@ CollisionGrid::CollisionGrid(const Patch& patch) {
         box.frameSlack = box.always ? 0 : BoundCode::of(frameSlack);
         box.frameTilt = box.always ? 0 : BoundCode::of(frameTilt);
 
-        // The plane, where the triangle has one.
-        for (float& c : box.normal) {
-            c = 0.0f;
-        }
-        box.planeLo = 0.0f;
-        box.planeHi = 0.0f;
         const Vector3 n = triangle.getNormal();
         for (int a = 0; a < 3; ++a) {
             box.normal[a] = n[a];
-        }
-        if (!box.always) {
-            const auto height = [&](const Vector3& p) {
-                return double{n.x} * p.x + double{n.y} * p.y + double{n.z} * p.z;
-            };
-            box.planeLo = downward(std::min({height(v[0]), height(v[1]), height(v[2])}));
-            box.planeHi = upward(std::max({height(v[0]), height(v[1]), height(v[2])}));
         }
         if (box.always) {
             alwaysVisited.push_back(i);
@@ -498,19 +477,26 @@ double CollisionGrid::earliestContact(const TriangleBox& box, const Query& query
     }
 
     // The times at which the centre is within the grown reach of the band along the normal
-    // that holds the triangle: a point farther than the reach outside it is farther than
-    // the reach from the triangle. (The normal's length differs from 1 by a few float
-    // epsilons: planeScale covers it.)
+    // that holds the vertex box, and so the triangle: a point farther than the reach
+    // outside it is farther than the reach from the triangle. (The normal's length differs
+    // from 1 by a few float epsilons: planeScale covers it.)
     const double n[3] = {box.normal[0], box.normal[1], box.normal[2]};
+    double planeLo = 0.0;
+    double planeHi = 0.0;
+    double magnitudes = 0.0;
+    for (int a = 0; a < 3; ++a) {
+        const double atLo = n[a] * box.lo[a];
+        const double atHi = n[a] * box.hi[a];
+        planeLo += std::min(atLo, atHi);
+        planeHi += std::max(atLo, atHi);
+        magnitudes += std::fabs(n[a]) * (std::fabs(box.lo[a]) + std::fabs(box.hi[a]) +
+                                         std::fabs(query.start[a]) + std::fabs(query.delta[a]));
+    }
     const double h = n[0] * query.start[0] + n[1] * query.start[1] + n[2] * query.start[2];
     const double dh = n[0] * query.delta[0] + n[1] * query.delta[1] + n[2] * query.delta[2];
-    double magnitudes = std::fabs(box.planeLo) + std::fabs(box.planeHi);
-    for (int a = 0; a < 3; ++a) {
-        magnitudes += std::fabs(n[a]) * (std::fabs(query.start[a]) + std::fabs(query.delta[a]));
-    }
     const double band = grow * planeScale + positionRounding * magnitudes;
-    const double bandLo = box.planeLo - band;
-    const double bandHi = box.planeHi + band;
+    const double bandLo = planeLo - band;
+    const double bandHi = planeHi + band;
     if (dh == 0.0) {
         if (h < bandLo || h > bandHi) {
             return HUGE_VAL;

@@ -77,11 +77,8 @@ class CollisionGrid {
     struct TriangleBox {
         float lo[3];
         float hi[3];
-        // The triangle's unit normal n, and the band planeLo <= n . x <= planeHi that
-        // holds its vertices (wider by their rounding), world units.
+        // The triangle's unit normal.
         float normal[3];
-        float planeLo;
-        float planeHi;
         // The sliver factor, and how far the triangle's frames may misplace a point near
         // it: frameSlack plus frameTilt times the point's distance beyond the triangle
         // (world units); each stored as an upper bound in one byte (see BoundCode).

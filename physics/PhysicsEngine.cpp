@@ -254,8 +254,6 @@ struct PatchSearch {
 
 }  // namespace
 
-PhysicsEngine::~PhysicsEngine() = default;
-
 // ---------------------------------------------------------------------------------------
 // The time step
 
@@ -362,7 +360,7 @@ float PhysicsEngine::earliestContact(Vector3 start, Vector3 end, float radius,
         // Only the patches that the index lists, in list order: each one it leaves out
         // would return 1 and leave n as it was (physics/PatchIndex.h says why).
         if (!patchIndex || !patchIndex->builtFor(patches)) {
-            patchIndex = std::make_unique<PatchIndex>(patches);
+            patchIndex = std::make_shared<const PatchIndex>(patches);
         }
         patchIndex->patchesNear(start, end, radius, tolerance, nearPatches);
         for (const std::int32_t p : nearPatches) {

@@ -42,9 +42,6 @@ class PhysicsEngine {
   public:
     // Seeds the C library's random generator from the process's millisecond clock.
     PhysicsEngine();
-    ~PhysicsEngine();
-    PhysicsEngine(const PhysicsEngine&) = delete;
-    PhysicsEngine& operator=(const PhysicsEngine&) = delete;
 
     // Advances the ball by dt seconds: free flight, or bounces off the earliest contact
     // and carries on with the rest of the time, or drops a resting ball anew. A ball
@@ -61,9 +58,11 @@ class PhysicsEngine {
     float earliestContact(Vector3 start, Vector3 end, float radius,
                           const std::vector<Patch>& patches, Vector3& normal);
 
-    // With brute force on, sweepPatch runs the contact tests on every triangle of a
-    // reachable patch instead of on those that the patch's collision grid lists. The
-    // results are the same bit for bit; only the time differs.
+    // With brute force on, earliestContact asks every patch, and sweepPatch runs all seven
+    // contact tests on every triangle of a reachable patch, in list order, instead of
+    // asking only the patches near the sweep and running only the tests that the
+    // collision grid and its bounds leave. The results are the same bit for bit; only the
+    // time differs.
     void setBruteForce(bool on) { bruteForce = on; }
     bool isBruteForce() const { return bruteForce; }
 
@@ -115,8 +114,9 @@ class PhysicsEngine {
     std::vector<TriangleTimes> times;
     std::vector<char> touched;
     std::vector<float> foundTimes;
-    // The index of the patch list last searched, rebuilt when the list changes, and the
-    // patches it gave for the current search (reused storage).
-    std::unique_ptr<PatchIndex> patchIndex;
+    // The index of the patch list last searched, rebuilt when the list changes (copies of
+    // the engine share it until then), and the patches it gave for the current search
+    // (reused storage).
+    std::shared_ptr<const PatchIndex> patchIndex;
     std::vector<std::int32_t> nearPatches;
 };
