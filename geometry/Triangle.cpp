@@ -13,20 +13,33 @@
 // in the order that its frame computation needs: vertex 0 is the edge's start, vertex 2
 // its end, vertex 1 the remaining vertex. The frame computation overwrites the vertex
 // values with their coordinates in the frame. The triangle points into copies, so the
-// holder is never copied or moved; it is shared through a pointer instead.
+// holder is never copied or moved; it is filled anew for each computation instead.
 struct Triangle::StandardCopy {
     Vector3 copies[3];
     Triangle triangle;
 
-    // Copies v0, v1, v2 and builds the auxiliary triangle of edge k on the copies: edge
-    // k = 0 gives (C0, C1, C2), k = 1 (C0, C2, C1), k = 2 (C1, C0, C2).
-    StandardCopy(const Vector3& v0, const Vector3& v1, const Vector3& v2, int k)
-        : copies{v0, v1, v2},
-          triangle(&copies[edgeStartVertex[k]], &copies[edgeThirdVertex[k]],
-                   &copies[edgeEndVertex[k]], true) {}
-
+    StandardCopy() = default;
     StandardCopy(const StandardCopy&) = delete;
     StandardCopy& operator=(const StandardCopy&) = delete;
+
+    // Copies v0, v1, v2 and builds the auxiliary triangle of edge k on the copies: edge
+    // k = 0 gives (C0, C1, C2), k = 1 (C0, C2, C1), k = 2 (C1, C0, C2).
+    void fill(const Vector3& v0, const Vector3& v1, const Vector3& v2, int k) {
+        copies[0] = v0;
+        copies[1] = v1;
+        copies[2] = v2;
+        triangle = Triangle(&copies[edgeStartVertex[k]], &copies[edgeThirdVertex[k]],
+                            &copies[edgeEndVertex[k]], true);
+    }
+};
+
+// One allocation per triangle for all that its copies share: the auxiliary triangle of
+// frame 0 (whose vertex 2 is edge end 0) and edge ends 1 and 2. Edges 2 and 1 are
+// computed on a scratch auxiliary triangle that lives only during the construction.
+struct Triangle::FrameStore {
+    StandardCopy standard;
+    // Edge ends 1 and 2, in this order.
+    Vector3 laterEdgeEnds[2];
 };
 
 namespace {
@@ -165,10 +178,12 @@ bool normalInDouble(const Vector3& v0, const Vector3& v1, const Vector3& v2, Vec
 
 Triangle::Triangle() = default;
 
-Triangle::Triangle(Vector3* v0, Vector3* v1, Vector3* v2, bool frameless) {
-    SoftwareMatrixStack stack;
-    *this = Triangle(v0, v1, v2, frameless, stack);
-}
+Triangle::Triangle(Vector3* v0, Vector3* v1, Vector3* v2, bool frameless)
+    : Triangle(v0, v1, v2, frameless, SoftwareMatrixStack()) {}
+
+Triangle::Triangle(Vector3* v0, Vector3* v1, Vector3* v2, bool frameless,
+                   SoftwareMatrixStack&& stack)
+    : Triangle(v0, v1, v2, frameless, static_cast<MatrixStack&>(stack)) {}
 
 Triangle::Triangle(Vector3* v0, Vector3* v1, Vector3* v2, bool frameless, MatrixStack& stack)
     : vertices{v0, v1, v2} {
@@ -201,29 +216,33 @@ void Triangle::computeFrames(MatrixStack& stack) {
     // one left in the standard copy. A frame that the arc cosines cannot resolve (a
     // sliver whose remaining vertex they leave on the edge's line) is computed again with
     // angles from arc tangents.
+    frameStore = std::make_shared<FrameStore>();
+    StandardCopy scratch;
     for (int k = 2; k >= 0; --k) {
+        StandardCopy& auxiliary = k == 0 ? frameStore->standard : scratch;
         for (const FrameAngles angles : {FrameAngles::arcCosine, FrameAngles::arcTangent}) {
-            standardCopy =
-                std::make_shared<StandardCopy>(*vertices[0], *vertices[1], *vertices[2], k);
-            computeFrame(k, angles, stack);
-            if (frameIsUsable(k)) {
+            auxiliary.fill(*vertices[0], *vertices[1], *vertices[2], k);
+            computeFrame(k, angles, auxiliary, stack);
+            if (frameIsUsable(k, auxiliary)) {
                 break;
             }
         }
-        Vector3* end = standardCopy->triangle.getVertex(2);
+        const Vector3* end = auxiliary.triangle.getVertex(2);
         if (k > 0) {
-            edgeEnds[k] = std::make_shared<const Vector3>(*end);
+            frameStore->laterEdgeEnds[k - 1] = *end;
+            edgeEnds[k] = &frameStore->laterEdgeEnds[k - 1];
         } else {
-            // Edge end 0 is the standard copy's own vertex 2, sharing its lifetime.
-            edgeEnds[0] = std::shared_ptr<const Vector3>(standardCopy, end);
+            // Edge end 0 is the standard copy's own vertex 2.
+            edgeEnds[0] = end;
         }
     }
 }
 
-void Triangle::computeFrame(int k, FrameAngles angles, MatrixStack& stack) {
-    Vector3& a0 = *standardCopy->triangle.getVertex(0);
-    Vector3& a1 = *standardCopy->triangle.getVertex(1);
-    Vector3& a2 = *standardCopy->triangle.getVertex(2);
+void Triangle::computeFrame(int k, FrameAngles angles, StandardCopy& auxiliary,
+                            MatrixStack& stack) {
+    Vector3& a0 = *auxiliary.triangle.getVertex(0);
+    Vector3& a1 = *auxiliary.triangle.getVertex(1);
+    Vector3& a2 = *auxiliary.triangle.getVertex(2);
 
     // The edge's start in world coordinates.
     const Vector3 start = a0;
@@ -262,8 +281,8 @@ void Triangle::computeFrame(int k, FrameAngles angles, MatrixStack& stack) {
     stack.pop();
 }
 
-bool Triangle::frameIsUsable(int k) const {
-    const Triangle& copy = standardCopy->triangle;
+bool Triangle::frameIsUsable(int k, const StandardCopy& auxiliary) const {
+    const Triangle& copy = auxiliary.triangle;
     const Vector3& end = *copy.getVertex(2);
     if (!frames[k].isFinite() || !end.isFinite() || !(end.x > 0.0f)) {
         return false;
@@ -285,7 +304,7 @@ void Triangle::judgeFrames() {
         edgeUsable[k] = frames[k].isFinite() && end.isFinite() && end.x > 0.0f;
         allEdges = allEdges && edgeUsable[k];
     }
-    const Triangle& copy = standardCopy->triangle;
+    const Triangle& copy = frameStore->standard.triangle;
     const Vector3& remaining = *copy.getVertex(1);
     faceUsable = edgeUsable[0] && remaining.isFinite() && remaining.z > 0.0f;
 
@@ -294,7 +313,7 @@ void Triangle::judgeFrames() {
         if (!edgeUsable[k]) {
             frames[k] = Matrix4::identity();
             if (k > 0) {
-                edgeEnds[k] = std::make_shared<const Vector3>(origin);
+                frameStore->laterEdgeEnds[k - 1] = origin;
             }
         }
     }
@@ -310,8 +329,8 @@ void Triangle::judgeFrames() {
 
 void Triangle::resetStandardCopy() {
     const Vector3 origin(0.0f, 0.0f, 0.0f);
-    standardCopy = std::make_shared<StandardCopy>(origin, origin, origin, 0);
-    edgeEnds[0] = std::shared_ptr<const Vector3>(standardCopy, standardCopy->triangle.getVertex(2));
+    frameStore->standard.fill(origin, origin, origin, 0);
+    edgeEnds[0] = frameStore->standard.triangle.getVertex(2);
 }
 
 void Triangle::becomeDegenerate(TriangleDefect why, bool frameless) {
@@ -327,9 +346,12 @@ void Triangle::becomeDegenerate(TriangleDefect why, bool frameless) {
         return;
     }
     // A standard copy and edge ends at the origin, so that nothing reads a null pointer.
+    frameStore = std::make_shared<FrameStore>();
     resetStandardCopy();
-    edgeEnds[1] = std::make_shared<const Vector3>(Vector3(0.0f, 0.0f, 0.0f));
-    edgeEnds[2] = std::make_shared<const Vector3>(Vector3(0.0f, 0.0f, 0.0f));
+    for (int k = 1; k < 3; ++k) {
+        frameStore->laterEdgeEnds[k - 1] = Vector3(0.0f, 0.0f, 0.0f);
+        edgeEnds[k] = &frameStore->laterEdgeEnds[k - 1];
+    }
 }
 
 bool Triangle::operator==(const Triangle& other) const {
@@ -350,11 +372,11 @@ const Matrix4* Triangle::getFrame(int k) const {
 }
 
 Vector3 Triangle::getEdgeEnd(int k) const {
-    return edgeEnds[k] ? *edgeEnds[k] : Vector3(0.0f, 0.0f, 0.0f);
+    return edgeEnds[k] != nullptr ? *edgeEnds[k] : Vector3(0.0f, 0.0f, 0.0f);
 }
 
 const Triangle* Triangle::getStandardCopy() const {
-    return standardCopy ? &standardCopy->triangle : nullptr;
+    return frameStore ? &frameStore->standard.triangle : nullptr;
 }
 
 bool Triangle::isDegenerate() const {

@@ -8,6 +8,7 @@
 #include "math/Vector3.h"
 
 class MatrixStack;
+class SoftwareMatrixStack;
 
 // One triangle of the terrain: three vertices (not owned), its unit normal
 // normalize((V1 - V0) x (V2 - V0)), the triangles that share a vertex position with it,
@@ -69,6 +70,10 @@ class Triangle {
 
     Triangle(const Triangle& other) = default;
     Triangle& operator=(const Triangle& other) = default;
+    // A moved-from triangle has no frames to share and no neighbours; it is only assigned
+    // or destroyed after that.
+    Triangle(Triangle&& other) noexcept = default;
+    Triangle& operator=(Triangle&& other) noexcept = default;
     ~Triangle() = default;
 
     // True when both triangles are built on the same three vertex objects, in the same
@@ -109,12 +114,18 @@ class Triangle {
     // The auxiliary triangle of one frame computation with the three vertex objects it
     // is built on. The one of frame 0 stays as the standard copy.
     struct StandardCopy;
+    // What the full construction keeps and every copy shares, in one heap block: the
+    // standard copy and the far ends of edges 1 and 2.
+    struct FrameStore;
+
+    // The full construction on a stack of its own, made for this one triangle.
+    Triangle(Vector3* v0, Vector3* v1, Vector3* v2, bool frameless, SoftwareMatrixStack&& stack);
 
     void computeFrames(MatrixStack& stack);
-    void computeFrame(int k, FrameAngles angles, MatrixStack& stack);
-    // Whether frame k, just computed with its auxiliary triangle in the standard copy,
-    // serves its edge test and, for frame 0, the face test too.
-    bool frameIsUsable(int k) const;
+    void computeFrame(int k, FrameAngles angles, StandardCopy& auxiliary, MatrixStack& stack);
+    // Whether frame k, just computed with the given auxiliary triangle, serves its edge
+    // test and, for frame 0, the face test too.
+    bool frameIsUsable(int k, const StandardCopy& auxiliary) const;
     // Sets which tests can run and replaces what cannot be used by zeros and identities.
     void judgeFrames();
     void resetStandardCopy();
@@ -123,11 +134,12 @@ class Triangle {
                            bool wholeEdge) const;
 
     Vector3* vertices[3] = {nullptr, nullptr, nullptr};
-    std::shared_ptr<const Vector3> edgeEnds[3];
+    // Into the frame store (edge end 0 is the standard copy's vertex 2); null without one.
+    const Vector3* edgeEnds[3] = {nullptr, nullptr, nullptr};
     Vector3 normal;
     std::vector<Triangle*> neighbours;
     Matrix4 frames[3] = {Matrix4::identity(), Matrix4::identity(), Matrix4::identity()};
-    std::shared_ptr<StandardCopy> standardCopy;
+    std::shared_ptr<FrameStore> frameStore;
     bool degenerate = true;
     bool faceUsable = false;
     bool edgeUsable[3] = {false, false, false};
