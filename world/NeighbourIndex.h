@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "world/VertexKey.h"
+
 class Triangle;
 class Vector3;
 
@@ -26,21 +28,10 @@ class NeighbourIndex {
     std::size_t size() const { return added.size(); }
 
   private:
-    struct Key {
-        std::uint32_t bits[3];
-        bool operator==(const Key& other) const;
-    };
-    struct KeyHash {
-        std::size_t operator()(const Key& key) const;
-    };
-
-    // False for a vertex that matches nothing (a not-a-number component).
-    static bool makeKey(const Vector3& v, Key& key);
-
     std::vector<Triangle*> added;
     // For each vertex value, the positions in added of the triangles that have it, in
     // increasing order and each once.
-    std::unordered_map<Key, std::vector<std::uint32_t>, KeyHash> byVertex;
+    std::unordered_map<VertexKey, std::vector<std::uint32_t>, VertexKeyHash> byVertex;
     std::vector<std::uint32_t> candidates;
 };
 
