@@ -404,6 +404,10 @@ void Triangle::addNeighbour(Triangle* t) {
     neighbours.push_back(t);
 }
 
+void Triangle::reserveNeighbours(std::size_t count) {
+    neighbours.reserve(count);
+}
+
 const std::vector<Triangle*>& Triangle::getNeighbours() const {
     return neighbours;
 }

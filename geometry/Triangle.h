@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <memory>
 #include <vector>
@@ -98,6 +99,8 @@ class Triangle {
 
     // Appends t unless it is already in the list.
     void addNeighbour(Triangle* t);
+    // Makes room for count neighbours in all, so that adding them allocates once.
+    void reserveNeighbours(std::size_t count);
     const std::vector<Triangle*>& getNeighbours() const;
 
     // Exact comparison with each vertex value.

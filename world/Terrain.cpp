@@ -1,31 +1,170 @@
 #include "world/Terrain.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cassert>
+#include <latch>
+#include <optional>
+#include <thread>
 
+#include "math/SoftwareMatrixStack.h"
+#include "world/CornerGroups.h"
 #include "world/MeshFile.h"
 
-Terrain::Terrain(const std::vector<MeshRecord>& records, const PatchDone& patchDone)
-    : meshTriangles(records.size()) {
-    for (std::size_t n = 0; n < records.size(); ++n) {
-        const std::size_t group = n / trianglesPerPatch;
-        // A new patch at the start of each group of 350.
-        if (n % trianglesPerPatch == 0) {
-            patches.emplace_back(colourIndexStep * static_cast<std::int32_t>(group + 1));
-        }
+namespace {
 
+std::size_t groupCount(std::size_t records) {
+    return (records + Terrain::trianglesPerPatch - 1) / Terrain::trianglesPerPatch;
+}
+
+std::int32_t colourIndexOf(std::size_t group) {
+    return Terrain::colourIndexStep * static_cast<std::int32_t>(group + 1);
+}
+
+// One thread per core, at most maxBuildThreads and one per patch; at least one.
+std::size_t automaticThreadCount(std::size_t records) {
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::max<std::size_t>(1,
+                                 std::min({cores, Terrain::maxBuildThreads, groupCount(records)}));
+}
+
+}  // namespace
+
+Terrain::Terrain(const std::vector<MeshRecord>& records, const PatchDone& patchDone,
+                 std::size_t threads)
+    : meshSlots(records.size()),
+      threadsUsed(threads == automaticThreads ? automaticThreadCount(records.size()) : threads) {
+    if (threadsUsed > 1) {
+        buildInParallel(records, patchDone);
+    } else {
+        buildInOrder(records, patchDone);
+    }
+}
+
+std::size_t Terrain::groupEnd(std::size_t group) const {
+    return std::min(meshSlots.size(), (group + 1) * trianglesPerPatch);
+}
+
+Triangle& Terrain::getTriangle(std::size_t i) {
+    return i < meshSlots.size() ? *meshSlots.at(i) : resetTriangles[i - meshSlots.size()];
+}
+
+const Triangle& Terrain::getTriangle(std::size_t i) const {
+    return i < meshSlots.size() ? *meshSlots.at(i) : resetTriangles[i - meshSlots.size()];
+}
+
+void Terrain::buildInOrder(const std::vector<MeshRecord>& records, const PatchDone& patchDone) {
+    // Each record in turn: its triangle, linked with the earlier ones, in its patch.
+    SoftwareMatrixStack stack;
+    const std::size_t groups = groupCount(records.size());
+    vertexBlocks.resize(groups);
+    for (std::size_t g = 0; g < groups; ++g) {
+        patches.emplace_back(colourIndexOf(g));
+        buildGroup(records, g, stack, true);
+        for (std::size_t n = groupBegin(g); n < groupEnd(g); ++n) {
+            ++defects[static_cast<std::size_t>(meshSlots.at(n)->getDefect())];
+        }
+        if (patchDone) {
+            patchDone(g);
+        }
+    }
+}
+
+// The one place where the program runs more than one thread: the workers live only
+// inside this call and are joined before it returns. While they run they share the
+// counter that hands out patches, the groups of corners (built before they start) and
+// the flags that say which patch is complete; each writes only the vertices, triangles
+// and patch of the groups it took.
+void Terrain::buildInParallel(const std::vector<MeshRecord>& records, const PatchDone& patchDone) {
+    const std::size_t groups = groupCount(records.size());
+    vertexBlocks.resize(groups);
+    for (std::size_t g = 0; g < groups; ++g) {
+        patches.emplace_back(colourIndexOf(g));
+    }
+    const CornerGroups corners(records);
+
+    // Each thread takes the next patch, builds its triangles with their frames and gives
+    // each its whole neighbour list at once: every triangle's place is known beforehand.
+    std::atomic<std::size_t> nextGroup{0};
+    std::vector<std::atomic<bool>> complete(groups);
+    const auto buildNextGroup = [&](MatrixStack& stack, std::vector<std::uint32_t>& scratch) {
+        const std::size_t g = nextGroup++;
+        if (g >= groups) {
+            return false;
+        }
+        buildGroup(records, g, stack, false);
+        linkGroup(corners, g, scratch);
+        complete[g].store(true, std::memory_order_release);
+        complete[g].notify_one();
+        return true;
+    };
+
+    // The progress of each patch in order, on this thread, as soon as it is complete
+    // (or, with wait, once it is).
+    std::size_t reported = 0;
+    const auto reportComplete = [&](bool wait) {
+        for (; reported < groups; ++reported) {
+            if (!wait && !complete[reported].load(std::memory_order_acquire)) {
+                return;
+            }
+            complete[reported].wait(false, std::memory_order_acquire);
+            for (std::size_t n = groupBegin(reported); n < groupEnd(reported); ++n) {
+                ++defects[static_cast<std::size_t>(meshSlots.at(n)->getDefect())];
+            }
+            if (patchDone) {
+                patchDone(reported);
+            }
+        }
+    };
+
+    // This thread is one of the builders. An exception escaping a worker ends the
+    // process; the only one possible there is running out of memory, which nothing in
+    // the program handles either.
+    std::vector<std::jthread> workers;
+    for (std::size_t w = 1; w < threadsUsed; ++w) {
+        workers.emplace_back([&buildNextGroup] {
+            SoftwareMatrixStack stack;
+            std::vector<std::uint32_t> scratch;
+            while (buildNextGroup(stack, scratch)) {
+            }
+        });
+    }
+    SoftwareMatrixStack stack;
+    std::vector<std::uint32_t> scratch;
+    while (buildNextGroup(stack, scratch)) {
+        reportComplete(false);
+    }
+    reportComplete(true);
+}
+
+void Terrain::buildGroup(const std::vector<MeshRecord>& records, std::size_t group,
+                         MatrixStack& stack, bool linkAsBuilt) {
+    const std::size_t first = groupBegin(group);
+    vertexBlocks[group] = std::make_unique<Vector3[]>(3 * (groupEnd(group) - first));
+    Vector3* vertices = vertexBlocks[group].get();
+    Patch& patch = patches[group];
+    for (std::size_t n = first; n < groupEnd(group); ++n) {
         // Vertices in the loader's order: A = R, B = P, C = Q; the triangle is (C, B, A).
         const MeshRecord& record = records[n];
-        Vector3* a = &meshVertices.emplace_back(record.r);
-        Vector3* b = &meshVertices.emplace_back(record.p);
-        Vector3* c = &meshVertices.emplace_back(record.q);
-        Triangle* t = &triangleList.emplace_back(c, b, a, false);
-        ++defects[static_cast<std::size_t>(t->getDefect())];
-        linkNeighbours(t);
-        patches.back().addTriangle(t);
+        Vector3* a = &(vertices[3 * (n - first)] = record.r);
+        Vector3* b = &(vertices[3 * (n - first) + 1] = record.p);
+        Vector3* c = &(vertices[3 * (n - first) + 2] = record.q);
+        Triangle* t = &meshSlots.build(n, c, b, a, stack);
+        if (linkAsBuilt) {
+            linkNeighbours(t);
+        }
+        patch.addTriangle(t);
+    }
+}
 
-        const bool groupComplete = (n + 1) % trianglesPerPatch == 0 || n + 1 == records.size();
-        if (groupComplete && patchDone) {
-            patchDone(group);
+void Terrain::linkGroup(const CornerGroups& corners, std::size_t group,
+                        std::vector<std::uint32_t>& scratch) {
+    for (std::size_t n = groupBegin(group); n < groupEnd(group); ++n) {
+        corners.neighboursOf(n, scratch);
+        Triangle* t = meshSlots.at(n);
+        t->reserveNeighbours(scratch.size());
+        for (const std::uint32_t neighbour : scratch) {
+            t->addNeighbour(meshSlots.at(neighbour));
         }
     }
 }
@@ -44,7 +183,7 @@ void Terrain::resetToSingleTriangle(Vector3* v0, Vector3* v1, Vector3* v2) {
         resetVertices.emplace_back(v);
         vertexList.push_back(v);
     }
-    Triangle* t = &triangleList.emplace_back(vertexList[0], vertexList[1], vertexList[2], false);
+    Triangle* t = &resetTriangles.emplace_back(vertexList[0], vertexList[1], vertexList[2], false);
     patches.emplace_back(resetColourIndex);
     patches.front().addTriangle(t);
 }
@@ -59,7 +198,7 @@ std::size_t Terrain::degenerateCount() const {
 }
 
 std::size_t Terrain::leftOutCount() const {
-    return meshTriangles - defectCount(TriangleDefect::none);
+    return meshSlots.size() - defectCount(TriangleDefect::none);
 }
 
 std::string Terrain::leftOutSummary() const {
@@ -82,7 +221,8 @@ std::string Terrain::leftOutSummary() const {
          "with an edge longer than the largest float (those edges, and the face with edge 0, "
          "take part in no contact)"},
     };
-    std::string summary = std::to_string(leftOutCount()) + " of " + std::to_string(meshTriangles) +
+    std::string summary = std::to_string(leftOutCount()) + " of " +
+                          std::to_string(meshSlots.size()) +
                           " triangles are left out of the contact tests, whole or in part:";
     const char* separator = " ";
     for (const Reason& reason : reasons) {

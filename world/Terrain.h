@@ -12,7 +12,10 @@
 #include "math/Vector3.h"
 #include "world/NeighbourIndex.h"
 #include "world/Patch.h"
+#include "world/TriangleSlots.h"
 
+class CornerGroups;
+class MatrixStack;
 struct MeshRecord;
 
 // The triangles of the scene, their vertices and the patches that group them. Built from
@@ -27,12 +30,27 @@ class Terrain {
     // The colour index of the patch that the single-triangle reset makes.
     static constexpr std::int32_t resetColourIndex = 0;
 
-    // Called with the group number g each time patch g is complete.
+    // Called with the group number g each time patch g is complete, on the thread that
+    // builds the terrain, for g = 0, 1, 2, ... in this order.
     using PatchDone = std::function<void(std::size_t group)>;
+
+    // The number of threads that build a terrain: automaticThreads picks one per core,
+    // at most maxBuildThreads and at most one per patch.
+    static constexpr std::size_t automaticThreads = 0;
+    static constexpr std::size_t maxBuildThreads = 8;
 
     // A record with points P, Q, R in file order becomes the triangle V0 = Q, V1 = P,
     // V2 = R, whose normal points along (P - Q) x (R - Q).
-    explicit Terrain(const std::vector<MeshRecord>& records, const PatchDone& patchDone = {});
+    //
+    // With one thread the terrain is built the plain way, one record after the other:
+    // triangle, linking with the earlier ones, patch. With more, worker threads build the
+    // triangles and their frames patch by patch and give each triangle its whole
+    // neighbour list at once. Both ways give the same terrain to the bit: vertices,
+    // normals, frames, edge ends, standard copies, patches, and neighbour lists that name
+    // the same triangles in the same order. The workers run only inside the construction
+    // and are joined before it returns; patchDone runs on the calling thread.
+    explicit Terrain(const std::vector<MeshRecord>& records, const PatchDone& patchDone = {},
+                     std::size_t threads = automaticThreads);
     Terrain(const Terrain&) = delete;
     Terrain& operator=(const Terrain&) = delete;
 
@@ -44,10 +62,10 @@ class Terrain {
     const std::vector<Patch>& getPatches() const { return patches; }
     // The patches for drawing, which is not a const operation.
     std::vector<Patch>& patchesToDraw() { return patches; }
-    std::size_t triangleCount() const { return triangleList.size(); }
-    // Triangle i in order of creation, counted from 0.
-    Triangle& getTriangle(std::size_t i) { return triangleList[i]; }
-    const Triangle& getTriangle(std::size_t i) const { return triangleList[i]; }
+    std::size_t triangleCount() const { return meshSlots.size() + resetTriangles.size(); }
+    // Triangle i in order of creation, counted from 0: the mesh's, then the resets'.
+    Triangle& getTriangle(std::size_t i);
+    const Triangle& getTriangle(std::size_t i) const;
     // The three vertices of the last reset; empty before the first.
     const std::vector<Vector3*>& getVertexList() const { return vertexList; }
     // Triangles of the mesh with coincident or collinear corners (or a corner that is
@@ -62,19 +80,36 @@ class Terrain {
     // "2 of 4900 triangles take part in no contact: 2 with coincident or collinear
     // corners"; empty when every triangle takes full part.
     std::string leftOutSummary() const;
+    // The number of threads that built the mesh: 1 for the plain way.
+    std::size_t buildThreads() const { return threadsUsed; }
 
   private:
+    void buildInOrder(const std::vector<MeshRecord>& records, const PatchDone& patchDone);
+    void buildInParallel(const std::vector<MeshRecord>& records, const PatchDone& patchDone);
+    // Patch g's vertices and triangles in their places, and the triangles in the patch.
+    // Triangles built in order are linked as they come (linkAsBuilt).
+    void buildGroup(const std::vector<MeshRecord>& records, std::size_t group, MatrixStack& stack,
+                    bool linkAsBuilt);
+    // Every neighbour of each triangle of patch g, in the order of the plain way.
+    void linkGroup(const CornerGroups& corners, std::size_t group,
+                   std::vector<std::uint32_t>& scratch);
+    // The records of patch g: [groupBegin(g), groupEnd(g)).
+    std::size_t groupBegin(std::size_t group) const { return group * trianglesPerPatch; }
+    std::size_t groupEnd(std::size_t group) const;
     void linkNeighbours(Triangle* t);
 
-    // Every vertex of the mesh; a deque keeps each one's address as it grows.
-    std::deque<Vector3> meshVertices;
+    // Every vertex of the mesh, one block per patch: triangle n of patch g has its
+    // vertices R, P, Q at 3 (n - 350 g) and the two places after it in block g.
+    std::vector<std::unique_ptr<Vector3[]>> vertexBlocks;
     // The vertices handed over by the resets.
     std::vector<std::unique_ptr<Vector3>> resetVertices;
     std::vector<Vector3*> vertexList;
-    std::deque<Triangle> triangleList;
+    // The triangles of the mesh in file order, then those of the resets.
+    TriangleSlots meshSlots;
+    std::deque<Triangle> resetTriangles;
     std::vector<Patch> patches;
     NeighbourIndex neighbours;
     // Triangles of the mesh by defect, indexed by the enumerator's value.
     std::size_t defects[5] = {0, 0, 0, 0, 0};
-    std::size_t meshTriangles = 0;
+    std::size_t threadsUsed = 1;
 };

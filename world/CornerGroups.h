@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct MeshRecord;
+
+// The triangles of a mesh grouped by vertex value, for linking them all at once: the
+// triangle of record i is numbered i, and each exact vertex value (Vector3's ==) lists
+// the triangles that have it, ascending and each once.
+//
+// Why this gives the neighbour lists of linking one triangle after the other in file
+// order: when t comes, it gets its earlier neighbours in the order in which they came;
+// after that each later neighbour appends itself to t's list when it comes. So t's list
+// is every other triangle that has one of t's vertex values, in ascending order.
+class CornerGroups {
+  public:
+    explicit CornerGroups(const std::vector<MeshRecord>& records);
+
+    // Fills out with the numbers of the other triangles that share a vertex value with
+    // triangle i, ascending and each once.
+    void neighboursOf(std::size_t i, std::vector<std::uint32_t>& out) const;
+
+  private:
+    static constexpr std::uint32_t noGroup = UINT32_MAX;
+
+    // The group of each corner, three per triangle in the order q, p, r of its record;
+    // noGroup for a corner with a not-a-number component, which matches nothing.
+    std::vector<std::uint32_t> groupOfCorner;
+    // Group g holds members[groupStart[g] .. groupStart[g + 1]).
+    std::vector<std::uint32_t> groupStart;
+    std::vector<std::uint32_t> members;
+};

@@ -1,0 +1,20 @@
+#include "world/TriangleSlots.h"
+
+TriangleSlots::TriangleSlots(std::size_t count)
+    : storage(std::allocator<Triangle>().allocate(count)), count(count), built(count, 0) {}
+
+TriangleSlots::~TriangleSlots() {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (built[i] != 0) {
+            std::destroy_at(storage + i);
+        }
+    }
+    std::allocator<Triangle>().deallocate(storage, count);
+}
+
+Triangle& TriangleSlots::build(std::size_t i, Vector3* v0, Vector3* v1, Vector3* v2,
+                               MatrixStack& stack) {
+    Triangle* t = std::construct_at(storage + i, v0, v1, v2, false, stack);
+    built[i] = 1;
+    return *t;
+}
