@@ -16,14 +16,30 @@
 
 namespace {
 
+// The plain way, one record after the other, with the hash-indexed linking.
 void BM_BuildTerrain_HashIndex(benchmark::State& state) {
     const std::vector<MeshRecord>& records = defaultTerrainRecords();
     for (auto _ : state) {
-        Terrain terrain(records);
+        Terrain terrain(records, {}, 1);
         benchmark::DoNotOptimize(terrain.triangleCount());
     }
 }
 BENCHMARK(BM_BuildTerrain_HashIndex)->Unit(benchmark::kMillisecond);
+
+// The loader's way: the triangles on worker threads (as many as the loader picks), each
+// one's neighbour list at once. The destruction of the terrain is timed as well, since a
+// program pays for it too.
+void BM_BuildTerrain_Threads(benchmark::State& state) {
+    const std::vector<MeshRecord>& records = defaultTerrainRecords();
+    std::size_t threads = 0;
+    for (auto _ : state) {
+        Terrain terrain(records);
+        threads = terrain.buildThreads();
+        benchmark::DoNotOptimize(terrain.triangleCount());
+    }
+    state.counters["threads"] = static_cast<double>(threads);
+}
+BENCHMARK(BM_BuildTerrain_Threads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same construction (triangles with their frames, patches of 350) with the plain scan.
 void BM_BuildTerrain_QuadraticScan(benchmark::State& state) {
