@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 #include <ostream>
+#include <utility>
 
 #include "geometry/GeometryConstants.h"
 #include "math/MatrixStack.h"
@@ -185,8 +186,26 @@ Triangle::Triangle(Vector3* v0, Vector3* v1, Vector3* v2, bool frameless,
                    SoftwareMatrixStack&& stack)
     : Triangle(v0, v1, v2, frameless, static_cast<MatrixStack&>(stack)) {}
 
+Triangle::FrameStoreBlock::FrameStoreBlock(std::size_t count)
+    : stores(new FrameStore[count]()), count(count) {}
+
 Triangle::Triangle(Vector3* v0, Vector3* v1, Vector3* v2, bool frameless, MatrixStack& stack)
+    : Triangle(v0, v1, v2, frameless, stack, nullptr) {}
+
+Triangle::Triangle(Vector3* v0, Vector3* v1, Vector3* v2, MatrixStack& stack,
+                   const FrameStoreBlock& block, std::size_t place)
+    : Triangle(v0, v1, v2, false, stack,
+               std::shared_ptr<FrameStore>(block.stores, &block.stores[place])) {
+    assert(place < block.count);
+}
+
+Triangle::Triangle(Vector3* v0, Vector3* v1, Vector3* v2, bool frameless, MatrixStack& stack,
+                   std::shared_ptr<FrameStore> store)
     : vertices{v0, v1, v2} {
+    // Kept only by the full construction, which fills it (a frameless triangle has none).
+    if (!frameless) {
+        frameStore = store != nullptr ? std::move(store) : std::make_shared<FrameStore>();
+    }
     if (!v0->isFinite() || !v1->isFinite() || !v2->isFinite()) {
         becomeDegenerate(TriangleDefect::nonFiniteCorner, frameless);
         return;
@@ -216,7 +235,6 @@ void Triangle::computeFrames(MatrixStack& stack) {
     // one left in the standard copy. A frame that the arc cosines cannot resolve (a
     // sliver whose remaining vertex they leave on the edge's line) is computed again with
     // angles from arc tangents.
-    frameStore = std::make_shared<FrameStore>();
     StandardCopy scratch;
     for (int k = 2; k >= 0; --k) {
         StandardCopy& auxiliary = k == 0 ? frameStore->standard : scratch;
@@ -346,7 +364,6 @@ void Triangle::becomeDegenerate(TriangleDefect why, bool frameless) {
         return;
     }
     // A standard copy and edge ends at the origin, so that nothing reads a null pointer.
-    frameStore = std::make_shared<FrameStore>();
     resetStandardCopy();
     for (int k = 1; k < 3; ++k) {
         frameStore->laterEdgeEnds[k - 1] = Vector3(0.0f, 0.0f, 0.0f);

@@ -50,6 +50,10 @@ enum class FrameAngles {
 };
 
 class Triangle {
+    // What the full construction keeps and every copy shares, in one heap block: the
+    // standard copy and the far ends of edges 1 and 2.
+    struct FrameStore;
+
   public:
     // normal (0, 0, 0), no neighbours, no vertices, identity frames, no standard copy.
     // Counts as degenerate, having no vertices; it is meant to be assigned a whole
@@ -61,6 +65,23 @@ class Triangle {
     // The same, with the frames computed on the given matrix stack. The stack's current
     // matrix is the same after the construction as before it.
     Triangle(Vector3* v0, Vector3* v1, Vector3* v2, bool frameless, MatrixStack& stack);
+
+    // What the full construction keeps, for many triangles in one allocation: building a
+    // triangle into a place of the block costs it no allocation of its own. The triangles
+    // built into a block and their copies share it; it is released with the last of them.
+    class FrameStoreBlock {
+      public:
+        explicit FrameStoreBlock(std::size_t count);
+
+      private:
+        friend class Triangle;
+        std::shared_ptr<FrameStore[]> stores;
+        std::size_t count;
+    };
+    // The full construction on the given stack, keeping its frames in place `place` of
+    // block, which no other triangle uses.
+    Triangle(Vector3* v0, Vector3* v1, Vector3* v2, MatrixStack& stack,
+             const FrameStoreBlock& block, std::size_t place);
 
     // The numbering of the edges, for the frames and for every caller: edge k runs from
     // vertex edgeStartVertex[k] to vertex edgeEndVertex[k], and edgeThirdVertex[k] is the
@@ -117,12 +138,12 @@ class Triangle {
     // The auxiliary triangle of one frame computation with the three vertex objects it
     // is built on. The one of frame 0 stays as the standard copy.
     struct StandardCopy;
-    // What the full construction keeps and every copy shares, in one heap block: the
-    // standard copy and the far ends of edges 1 and 2.
-    struct FrameStore;
 
     // The full construction on a stack of its own, made for this one triangle.
     Triangle(Vector3* v0, Vector3* v1, Vector3* v2, bool frameless, SoftwareMatrixStack&& stack);
+    // The construction keeping its frames in store, a fresh one; null: a store of its own.
+    Triangle(Vector3* v0, Vector3* v1, Vector3* v2, bool frameless, MatrixStack& stack,
+             std::shared_ptr<FrameStore> store);
 
     void computeFrames(MatrixStack& stack);
     void computeFrame(int k, FrameAngles angles, StandardCopy& auxiliary, MatrixStack& stack);

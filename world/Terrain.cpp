@@ -139,9 +139,11 @@ void Terrain::buildInParallel(const std::vector<MeshRecord>& records, const Patc
 
 void Terrain::buildGroup(const std::vector<MeshRecord>& records, std::size_t group,
                          MatrixStack& stack, bool linkAsBuilt) {
+    // The group's vertices and what its triangles' frames keep, in one allocation each.
     const std::size_t first = groupBegin(group);
     vertexBlocks[group] = std::make_unique<Vector3[]>(3 * (groupEnd(group) - first));
     Vector3* vertices = vertexBlocks[group].get();
+    const Triangle::FrameStoreBlock frameStores(groupEnd(group) - first);
     Patch& patch = patches[group];
     for (std::size_t n = first; n < groupEnd(group); ++n) {
         // Vertices in the loader's order: A = R, B = P, C = Q; the triangle is (C, B, A).
@@ -149,7 +151,7 @@ void Terrain::buildGroup(const std::vector<MeshRecord>& records, std::size_t gro
         Vector3* a = &(vertices[3 * (n - first)] = record.r);
         Vector3* b = &(vertices[3 * (n - first) + 1] = record.p);
         Vector3* c = &(vertices[3 * (n - first) + 2] = record.q);
-        Triangle* t = &meshSlots.build(n, c, b, a, stack);
+        Triangle* t = &meshSlots.build(n, c, b, a, stack, frameStores, n - first);
         if (linkAsBuilt) {
             linkNeighbours(t);
         }

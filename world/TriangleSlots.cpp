@@ -13,8 +13,9 @@ TriangleSlots::~TriangleSlots() {
 }
 
 Triangle& TriangleSlots::build(std::size_t i, Vector3* v0, Vector3* v1, Vector3* v2,
-                               MatrixStack& stack) {
-    Triangle* t = std::construct_at(storage + i, v0, v1, v2, false, stack);
+                               MatrixStack& stack, const Triangle::FrameStoreBlock& block,
+                               std::size_t place) {
+    Triangle* t = std::construct_at(storage + i, v0, v1, v2, stack, block, place);
     built[i] = 1;
     return *t;
 }
