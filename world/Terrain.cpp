@@ -54,16 +54,15 @@ const Triangle& Terrain::getTriangle(std::size_t i) const {
 }
 
 void Terrain::buildInOrder(const std::vector<MeshRecord>& records, const PatchDone& patchDone) {
-    // Each record in turn: its triangle, linked with the earlier ones, in its patch.
+    // Each patch in turn: its triangles, then each linked with the earlier ones and put
+    // into the patch, in file order.
     SoftwareMatrixStack stack;
     const std::size_t groups = groupCount(records.size());
     vertexBlocks.resize(groups);
     for (std::size_t g = 0; g < groups; ++g) {
         patches.emplace_back(colourIndexOf(g));
-        buildGroup(records, g, stack, true);
-        for (std::size_t n = groupBegin(g); n < groupEnd(g); ++n) {
-            ++defects[static_cast<std::size_t>(meshSlots.at(n)->getDefect())];
-        }
+        buildGroup(records, g, stack);
+        completeGroup(g, nullptr, nullptr);
         if (patchDone) {
             patchDone(g);
         }
@@ -72,102 +71,95 @@ void Terrain::buildInOrder(const std::vector<MeshRecord>& records, const PatchDo
 
 // The one place where the program runs more than one thread: the workers live only
 // inside this call and are joined before it returns. While they run they share the
-// counter that hands out patches, the groups of corners (built before they start) and
-// the flags that say which patch is complete; each writes only the vertices, triangles
-// and patch of the groups it took.
+// counter that hands out patches and the flags that say which patch is built; each
+// writes only the vertices and triangles of the patches it took. Everything that
+// allocates per triangle (neighbour lists, patch lists) is done here on the calling
+// thread, which keeps the workers' memory from growing in small steps: with several
+// threads each step costs the whole process a pause (a change of its memory map).
 void Terrain::buildInParallel(const std::vector<MeshRecord>& records, const PatchDone& patchDone) {
     const std::size_t groups = groupCount(records.size());
     vertexBlocks.resize(groups);
     for (std::size_t g = 0; g < groups; ++g) {
         patches.emplace_back(colourIndexOf(g));
     }
-    const CornerGroups corners(records);
 
-    // Each thread takes the next patch, builds its triangles with their frames and gives
-    // each its whole neighbour list at once: every triangle's place is known beforehand.
+    // Each worker takes the next patch and builds its triangles with their frames.
     std::atomic<std::size_t> nextGroup{0};
-    std::vector<std::atomic<bool>> complete(groups);
-    const auto buildNextGroup = [&](MatrixStack& stack, std::vector<std::uint32_t>& scratch) {
+    std::vector<std::atomic<bool>> built(groups);
+    const auto buildNextGroup = [&](MatrixStack& stack) {
         const std::size_t g = nextGroup++;
         if (g >= groups) {
             return false;
         }
-        buildGroup(records, g, stack, false);
-        linkGroup(corners, g, scratch);
-        complete[g].store(true, std::memory_order_release);
-        complete[g].notify_one();
+        buildGroup(records, g, stack);
+        built[g].store(true, std::memory_order_release);
+        built[g].notify_one();
         return true;
     };
-
-    // The progress of each patch in order, on this thread, as soon as it is complete
-    // (or, with wait, once it is).
-    std::size_t reported = 0;
-    const auto reportComplete = [&](bool wait) {
-        for (; reported < groups; ++reported) {
-            if (!wait && !complete[reported].load(std::memory_order_acquire)) {
-                return;
-            }
-            complete[reported].wait(false, std::memory_order_acquire);
-            for (std::size_t n = groupBegin(reported); n < groupEnd(reported); ++n) {
-                ++defects[static_cast<std::size_t>(meshSlots.at(n)->getDefect())];
-            }
-            if (patchDone) {
-                patchDone(reported);
-            }
-        }
-    };
-
-    // This thread is one of the builders. An exception escaping a worker ends the
-    // process; the only one possible there is running out of memory, which nothing in
-    // the program handles either.
+    // An exception escaping a worker ends the process; the only one possible there is
+    // running out of memory, which nothing in the program handles either.
     std::vector<std::jthread> workers;
     for (std::size_t w = 1; w < threadsUsed; ++w) {
         workers.emplace_back([&buildNextGroup] {
             SoftwareMatrixStack stack;
-            std::vector<std::uint32_t> scratch;
-            while (buildNextGroup(stack, scratch)) {
+            while (buildNextGroup(stack)) {
             }
         });
     }
+
+    // Meanwhile on this thread: which triangles share which vertex values. Then each
+    // patch in order as soon as it is built: its neighbour lists (every triangle's place
+    // is known beforehand), its list and box, its progress. While the next patch is not
+    // built yet, this thread builds one too.
+    const CornerGroups corners(records);
     SoftwareMatrixStack stack;
     std::vector<std::uint32_t> scratch;
-    while (buildNextGroup(stack, scratch)) {
-        reportComplete(false);
+    for (std::size_t g = 0; g < groups;) {
+        if (built[g].load(std::memory_order_acquire)) {
+            completeGroup(g, &corners, &scratch);
+            if (patchDone) {
+                patchDone(g);
+            }
+            ++g;
+        } else if (!buildNextGroup(stack)) {
+            built[g].wait(false, std::memory_order_acquire);
+        }
     }
-    reportComplete(true);
 }
 
 void Terrain::buildGroup(const std::vector<MeshRecord>& records, std::size_t group,
-                         MatrixStack& stack, bool linkAsBuilt) {
+                         MatrixStack& stack) {
     // The group's vertices and what its triangles' frames keep, in one allocation each.
     const std::size_t first = groupBegin(group);
     vertexBlocks[group] = std::make_unique<Vector3[]>(3 * (groupEnd(group) - first));
     Vector3* vertices = vertexBlocks[group].get();
     const Triangle::FrameStoreBlock frameStores(groupEnd(group) - first);
-    Patch& patch = patches[group];
     for (std::size_t n = first; n < groupEnd(group); ++n) {
         // Vertices in the loader's order: A = R, B = P, C = Q; the triangle is (C, B, A).
         const MeshRecord& record = records[n];
         Vector3* a = &(vertices[3 * (n - first)] = record.r);
         Vector3* b = &(vertices[3 * (n - first) + 1] = record.p);
         Vector3* c = &(vertices[3 * (n - first) + 2] = record.q);
-        Triangle* t = &meshSlots.build(n, c, b, a, stack, frameStores, n - first);
-        if (linkAsBuilt) {
-            linkNeighbours(t);
-        }
-        patch.addTriangle(t);
+        meshSlots.build(n, c, b, a, stack, frameStores, n - first);
     }
 }
 
-void Terrain::linkGroup(const CornerGroups& corners, std::size_t group,
-                        std::vector<std::uint32_t>& scratch) {
+void Terrain::completeGroup(std::size_t group, const CornerGroups* corners,
+                            std::vector<std::uint32_t>* scratch) {
+    Patch& patch = patches[group];
     for (std::size_t n = groupBegin(group); n < groupEnd(group); ++n) {
-        corners.neighboursOf(n, scratch);
         Triangle* t = meshSlots.at(n);
-        t->reserveNeighbours(scratch.size());
-        for (const std::uint32_t neighbour : scratch) {
-            t->addNeighbour(meshSlots.at(neighbour));
+        if (corners == nullptr) {
+            linkNeighbours(t);
+        } else {
+            corners->neighboursOf(n, *scratch);
+            t->reserveNeighbours(scratch->size());
+            for (const std::uint32_t neighbour : *scratch) {
+                t->addNeighbour(meshSlots.at(neighbour));
+            }
         }
+        patch.addTriangle(t);
+        ++defects[static_cast<std::size_t>(t->getDefect())];
     }
 }
 

@@ -42,10 +42,10 @@ class Terrain {
     // A record with points P, Q, R in file order becomes the triangle V0 = Q, V1 = P,
     // V2 = R, whose normal points along (P - Q) x (R - Q).
     //
-    // With one thread the terrain is built the plain way, one record after the other:
-    // triangle, linking with the earlier ones, patch. With more, worker threads build the
-    // triangles and their frames patch by patch and give each triangle its whole
-    // neighbour list at once. Both ways give the same terrain to the bit: vertices,
+    // With one thread the terrain is built the plain way, in file order: each triangle,
+    // linked with the earlier ones, put into its patch. With more, worker threads build
+    // the triangles and their frames patch by patch, and the calling thread gives each
+    // triangle its whole neighbour list at once and fills the patches in order. Both ways give the same terrain to the bit: vertices,
     // normals, frames, edge ends, standard copies, patches, and neighbour lists that name
     // the same triangles in the same order. The workers run only inside the construction
     // and are joined before it returns; patchDone runs on the calling thread.
@@ -86,13 +86,13 @@ class Terrain {
   private:
     void buildInOrder(const std::vector<MeshRecord>& records, const PatchDone& patchDone);
     void buildInParallel(const std::vector<MeshRecord>& records, const PatchDone& patchDone);
-    // Patch g's vertices and triangles in their places, and the triangles in the patch.
-    // Triangles built in order are linked as they come (linkAsBuilt).
-    void buildGroup(const std::vector<MeshRecord>& records, std::size_t group, MatrixStack& stack,
-                    bool linkAsBuilt);
-    // Every neighbour of each triangle of patch g, in the order of the plain way.
-    void linkGroup(const CornerGroups& corners, std::size_t group,
-                   std::vector<std::uint32_t>& scratch);
+    // Patch g's vertices and triangles with their frames, in their places.
+    void buildGroup(const std::vector<MeshRecord>& records, std::size_t group, MatrixStack& stack);
+    // Links each triangle of the built patch g, in file order, and puts it into the patch:
+    // with corners, each triangle's whole list at once (scratch is room for it); without,
+    // with the earlier triangles through the neighbour index, the plain way.
+    void completeGroup(std::size_t group, const CornerGroups* corners,
+                       std::vector<std::uint32_t>* scratch);
     // The records of patch g: [groupBegin(g), groupEnd(g)).
     std::size_t groupBegin(std::size_t group) const { return group * trianglesPerPatch; }
     std::size_t groupEnd(std::size_t group) const;
