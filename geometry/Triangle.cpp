@@ -186,8 +186,7 @@ Triangle::Triangle(Vector3* v0, Vector3* v1, Vector3* v2, bool frameless,
                    SoftwareMatrixStack&& stack)
     : Triangle(v0, v1, v2, frameless, static_cast<MatrixStack&>(stack)) {}
 
-Triangle::FrameStoreBlock::FrameStoreBlock(std::size_t count)
-    : stores(new FrameStore[count]()), count(count) {}
+Triangle::FrameStoreBlock::FrameStoreBlock(std::size_t count) : stores(new FrameStore[count]()) {}
 
 Triangle::Triangle(Vector3* v0, Vector3* v1, Vector3* v2, bool frameless, MatrixStack& stack)
     : Triangle(v0, v1, v2, frameless, stack, nullptr) {}
@@ -195,9 +194,7 @@ Triangle::Triangle(Vector3* v0, Vector3* v1, Vector3* v2, bool frameless, Matrix
 Triangle::Triangle(Vector3* v0, Vector3* v1, Vector3* v2, MatrixStack& stack,
                    const FrameStoreBlock& block, std::size_t place)
     : Triangle(v0, v1, v2, false, stack,
-               std::shared_ptr<FrameStore>(block.stores, &block.stores[place])) {
-    assert(place < block.count);
-}
+               std::shared_ptr<FrameStore>(block.stores, &block.stores[place])) {}
 
 Triangle::Triangle(Vector3* v0, Vector3* v1, Vector3* v2, bool frameless, MatrixStack& stack,
                    std::shared_ptr<FrameStore> store)

@@ -76,10 +76,9 @@ class Triangle {
       private:
         friend class Triangle;
         std::shared_ptr<FrameStore[]> stores;
-        std::size_t count;
     };
     // The full construction on the given stack, keeping its frames in place `place` of
-    // block, which no other triangle uses.
+    // block (below the block's count), which no other triangle uses.
     Triangle(Vector3* v0, Vector3* v1, Vector3* v2, MatrixStack& stack,
              const FrameStoreBlock& block, std::size_t place);
 

@@ -45,9 +45,10 @@ class Terrain {
     // With one thread the terrain is built the plain way, in file order: each triangle,
     // linked with the earlier ones, put into its patch. With more, worker threads build
     // the triangles and their frames patch by patch, and the calling thread gives each
-    // triangle its whole neighbour list at once and fills the patches in order. Both ways give the same terrain to the bit: vertices,
-    // normals, frames, edge ends, standard copies, patches, and neighbour lists that name
-    // the same triangles in the same order. The workers run only inside the construction
+    // triangle its whole neighbour list at once and fills the patches in order. Both
+    // ways give the same terrain to the bit: vertices, normals, frames, edge ends,
+    // standard copies, patches, and neighbour lists that name the same triangles in the
+    // same order. The workers run only inside the construction
     // and are joined before it returns; patchDone runs on the calling thread.
     explicit Terrain(const std::vector<MeshRecord>& records, const PatchDone& patchDone = {},
                      std::size_t threads = automaticThreads);
