@@ -415,6 +415,10 @@ void Triangle::addNeighbour(Triangle* t) {
             return;
         }
     }
+    addNewNeighbour(t);
+}
+
+void Triangle::addNewNeighbour(Triangle* t) {
     neighbours.push_back(t);
 }
 

@@ -119,6 +119,8 @@ class Triangle {
 
     // Appends t unless it is already in the list.
     void addNeighbour(Triangle* t);
+    // Appends t, which is not in the list yet, without looking for it first.
+    void addNewNeighbour(Triangle* t);
     // Makes room for count neighbours in all, so that adding them allocates once.
     void reserveNeighbours(std::size_t count);
     const std::vector<Triangle*>& getNeighbours() const;

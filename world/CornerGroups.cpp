@@ -103,15 +103,37 @@ CornerGroups::CornerGroups(const std::vector<MeshRecord>& records) {
 }
 
 void CornerGroups::neighboursOf(std::size_t i, std::vector<std::uint32_t>& out) const {
-    out.clear();
+    // The members of the triangle's groups (up to three runs, each ascending), merged:
+    // the smallest head in turn, once however many runs hold it, and never i itself.
+    const std::uint32_t* next[3];
+    const std::uint32_t* end[3];
+    int runs = 0;
     for (std::size_t j = 0; j < 3; ++j) {
         const std::uint32_t group = groupOfCorner[3 * i + j];
         if (group != noGroup) {
-            out.insert(out.end(), members.begin() + groupStart[group],
-                       members.begin() + groupStart[group + 1]);
+            next[runs] = members.data() + groupStart[group];
+            end[runs] = members.data() + groupStart[group + 1];
+            ++runs;
         }
     }
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
-    out.erase(std::remove(out.begin(), out.end(), static_cast<std::uint32_t>(i)), out.end());
+    out.clear();
+    for (;;) {
+        std::uint32_t smallest = noGroup;
+        for (int r = 0; r < runs; ++r) {
+            if (next[r] != end[r] && *next[r] < smallest) {
+                smallest = *next[r];
+            }
+        }
+        if (smallest == noGroup) {
+            return;
+        }
+        for (int r = 0; r < runs; ++r) {
+            if (next[r] != end[r] && *next[r] == smallest) {
+                ++next[r];
+            }
+        }
+        if (smallest != i) {
+            out.push_back(smallest);
+        }
+    }
 }

@@ -23,6 +23,7 @@ class CornerGroups {
     void neighboursOf(std::size_t i, std::vector<std::uint32_t>& out) const;
 
   private:
+    // No group; also larger than any triangle number (there are fewer than noGroup / 3).
     static constexpr std::uint32_t noGroup = UINT32_MAX;
 
     // The group of each corner, three per triangle in the order q, p, r of its record;

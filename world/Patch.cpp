@@ -45,7 +45,10 @@ void Patch::addTriangle(Triangle* t) {
     if (std::find(triangles.begin(), triangles.end(), t) != triangles.end()) {
         return;
     }
+    addNewTriangle(t);
+}
 
+void Patch::addNewTriangle(Triangle* t) {
     // The first triangle replaces the corners (0, 0, 0) of construction.
     if (triangles.empty()) {
         boxMin = *t->getVertex(0);

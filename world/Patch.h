@@ -23,6 +23,9 @@ class Patch : public SceneObject {
 
     // Adds t (unless it is already there) and grows the box by its vertices.
     void addTriangle(Triangle* t);
+    // The same for a triangle that is not in the patch yet (the loader's, each added
+    // once), without looking for it first.
+    void addNewTriangle(Triangle* t);
     std::int32_t triangleCount() const;
     Triangle* getTriangle(int index) const;
 

@@ -151,14 +151,16 @@ void Terrain::completeGroup(std::size_t group, const CornerGroups* corners,
         Triangle* t = meshSlots.at(n);
         if (corners == nullptr) {
             linkNeighbours(t);
+            patch.addTriangle(t);
         } else {
+            // Each once, and each triangle added once: nothing to look for.
             corners->neighboursOf(n, *scratch);
             t->reserveNeighbours(scratch->size());
             for (const std::uint32_t neighbour : *scratch) {
-                t->addNeighbour(meshSlots.at(neighbour));
+                t->addNewNeighbour(meshSlots.at(neighbour));
             }
+            patch.addNewTriangle(t);
         }
-        patch.addTriangle(t);
         ++defects[static_cast<std::size_t>(t->getDefect())];
     }
 }
