@@ -123,7 +123,7 @@ const Vector3 minusX(-1.0f, 0.0f, 0.0f);
 
 // The rotation that turns the direction of a (the edge, relative to its start) onto +x.
 // A direction with y and z both 0 lies on the x axis, however its x rounded in the
-// normalisation (0.99999994 or 1.0000001 for some lengths): it turns by 0 or by exactly a
+// normalisation (0.99999994 for about one length in seven): it turns by 0 or by exactly a
 // half turn about y, as +-(1, 0, 0) does. Any other direction turns about its cross
 // product with x, even when that is short because the direction is parallel to x only up
 // to rounding. The arc cosine of the direction's x resolves angles near 0 to only about
