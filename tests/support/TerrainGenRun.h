@@ -1,8 +1,14 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
+#include <vector>
+
+#include "world/MeshFile.h"
 
 // Runs the built terrain generator with the given arguments (its standard error is
 // dropped) and returns its standard output; status receives what pclose returns.
@@ -24,4 +30,14 @@ inline std::string runTerrainGen(const std::string& arguments, int& status) {
     }
     status = pclose(pipe);
     return output;
+}
+
+// The records that terrain-gen writes with the given arguments, read as the program reads
+// a mesh file; a generator that fails is a test failure.
+inline std::vector<MeshRecord> generatedRecords(const std::string& arguments) {
+    int status = 0;
+    const std::string text = runTerrainGen(arguments, status);
+    EXPECT_EQ(status, 0) << "terrain-gen " << arguments;
+    std::istringstream in(text);
+    return readMeshRecords(in, "terrain-gen " + arguments, RecordCount::atLeastOne);
 }

@@ -20,14 +20,6 @@
 
 namespace {
 
-std::vector<MeshRecord> generate(const std::string& arguments) {
-    int status = 0;
-    const std::string text = runTerrainGen(arguments, status);
-    EXPECT_EQ(status, 0) << "terrain-gen " << arguments;
-    std::istringstream in(text);
-    return readMeshRecords(in, "terrain-gen " + arguments, RecordCount::atLeastOne);
-}
-
 // Grids whose spacing is not round: 44/49 by 44/50, 42.6/61 by 42.6/43, 35.54/40.
 const char* const grids[] = {
     "",
@@ -45,11 +37,11 @@ TEST(GeneratedTerrain, EveryShapeAtEverySpacingKeepsEveryTriangleInTheContactTes
         for (const char* grid : grids) {
             const std::string arguments = std::string("--shape ") + shape + " " + grid;
             SCOPED_TRACE(arguments);
-            const Terrain terrain(generate(arguments));
+            const Terrain terrain(generatedRecords(arguments));
             EXPECT_EQ(terrain.leftOutCount(), 0u) << terrain.leftOutSummary();
         }
     }
-    EXPECT_EQ(Terrain(generate("--shape single")).leftOutCount(), 0u);
+    EXPECT_EQ(Terrain(generatedRecords("--shape single")).leftOutCount(), 0u);
 }
 
 // The terraces at 44/49: the lowest flat is at height 0 and the respawn drops the ball
@@ -58,7 +50,8 @@ TEST(GeneratedTerrain, EveryShapeAtEverySpacingKeepsEveryTriangleInTheContactTes
 // rest: the bounce mirrors the mean velocity of the whole step, which gravity has
 // lengthened. That is the step's own behaviour on any level ground.)
 TEST(GeneratedTerrain, BallOnLevelTerracesAt44Over49BouncesRestsAndIsDroppedAnew) {
-    const Terrain terrain(generate("--shape terraces --columns 49 --rows 50 --half-width 22"));
+    const Terrain terrain(
+        generatedRecords("--shape terraces --columns 49 --rows 50 --half-width 22"));
     for (const double stepsPerSecond : {60.0, 240.0}) {
         SCOPED_TRACE(::testing::Message() << "dt 1/" << stepsPerSecond);
         PhysicsEngine engine;

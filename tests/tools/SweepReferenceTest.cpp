@@ -51,6 +51,7 @@
 #include "math/Vector3.h"
 #include "physics/PhysicsEngine.h"
 #include "support/ReferenceSweep.h"
+#include "support/TerrainGenRun.h"
 #include "world/MeshFile.h"
 #include "world/Terrain.h"
 
@@ -108,23 +109,6 @@ long queriesPerTerrain() {
 // ---------------------------------------------------------------------------------------
 // The terrains
 
-std::string buildDir() {
-    const char* dir = std::getenv("TRUNDLEBALL_BUILD_DIR");
-    return dir != nullptr ? dir : TRUNDLEBALL_BUILD_DIR;
-}
-
-// The records that terrain-gen writes with the given arguments, read back as the program
-// reads a mesh file.
-std::vector<MeshRecord> generated(const std::string& arguments) {
-    const std::string file = buildDir() + "/sweep-reference-" +
-                             std::to_string(std::hash<std::string>{}(arguments)) + ".txt";
-    const std::string command = buildDir() + "/terrain-gen " + arguments + " -o " + file;
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    std::vector<MeshRecord> records = readMeshFile(file, RecordCount::atLeastOne);
-    std::remove(file.c_str());
-    return records;
-}
-
 // Level ground at height 0: columns square quads across [-halfWidth, halfWidth] in x and
 // as many rows as make 4900 triangles, centred on z = 0, written with six decimals as
 // terrain-gen writes its numbers and read back through the mesh reader.
@@ -159,7 +143,7 @@ std::ostream& operator<<(std::ostream& out, const TerrainCase& c) {
 }
 
 TerrainCase shape(const std::string& name, const std::string& arguments) {
-    return {name, [arguments] { return generated(arguments); }};
+    return {name, [arguments] { return generatedRecords(arguments); }};
 }
 
 TerrainCase level(const std::string& name, int columns, double halfWidth) {

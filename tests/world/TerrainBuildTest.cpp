@@ -156,14 +156,6 @@ void expectSameBothWays(const std::vector<MeshRecord>& records) {
     EXPECT_GT(links, 0u);
 }
 
-std::vector<MeshRecord> generate(const std::string& arguments) {
-    int status = 0;
-    const std::string text = runTerrainGen(arguments, status);
-    EXPECT_EQ(status, 0) << "terrain-gen " << arguments;
-    std::istringstream in(text);
-    return readMeshRecords(in, "terrain-gen " + arguments, RecordCount::atLeastOne);
-}
-
 // Triangles whose coordinates come from a small pool of hostile values, so that corners
 // repeat across triangles (fans, shared edges, duplicates, +0 against -0) and some
 // triangles are collinear, beyond the range of floats, subnormal, infinite or not a
@@ -230,7 +222,7 @@ TEST(TerrainBuild, GeneratedShapesAreTheSameOnSeveralThreads) {
     };
     for (const char* arguments : cases) {
         SCOPED_TRACE(arguments);
-        expectSameBothWays(generate(arguments));
+        expectSameBothWays(generatedRecords(arguments));
     }
 }
 
