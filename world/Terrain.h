@@ -78,8 +78,9 @@ class Terrain {
     // Triangles of the mesh left out, whole or in part, for any reason.
     std::size_t leftOutCount() const;
     // What the contact tests leave out and why, in one line without a newline, such as
-    // "2 of 4900 triangles take part in no contact: 2 with coincident or collinear
-    // corners"; empty when every triangle takes full part.
+    // "2 of 4900 triangles are left out of the contact tests, whole or in part: 2 with
+    // coincident or collinear corners (no contact at all)"; empty when every triangle
+    // takes full part.
     std::string leftOutSummary() const;
     // The number of threads that built the mesh: 1 for the plain way.
     std::size_t buildThreads() const { return threadsUsed; }
@@ -110,7 +111,10 @@ class Terrain {
     std::deque<Triangle> resetTriangles;
     std::vector<Patch> patches;
     NeighbourIndex neighbours;
-    // Triangles of the mesh by defect, indexed by the enumerator's value.
-    std::size_t defects[5] = {0, 0, 0, 0, 0};
+    // Triangles of the mesh by defect, indexed by the enumerator's value (the last
+    // enumerator is beyondFloatRange).
+    static constexpr std::size_t defectKinds =
+        static_cast<std::size_t>(TriangleDefect::beyondFloatRange) + 1;
+    std::size_t defects[defectKinds] = {};
     std::size_t threadsUsed = 1;
 };
