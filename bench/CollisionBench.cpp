@@ -41,20 +41,20 @@ Vector3 fallingStart(PhysicsEngine& engine) {
 }
 const Vector3 fallingVelocity(0.5f, -3.0f, 0.3f);
 
-void BM_SweepAllPatches_Falling(benchmark::State& state) {
+void BM_AllPatches_Falling(benchmark::State& state) {
     PhysicsEngine engine;
     const Vector3 start = fallingStart(engine);
     sweepAll(state, start, start + fallingVelocity * (1.0f / 60.0f));
 }
-BENCHMARK(BM_SweepAllPatches_Falling)->Arg(0)->Arg(1);
+BENCHMARK(BM_AllPatches_Falling)->Arg(0)->Arg(1);
 
-void BM_SweepAllPatches_Resting(benchmark::State& state) {
+void BM_AllPatches_Resting(benchmark::State& state) {
     // A ball lying on the terrain, pulled into it by one frame of gravity.
     PhysicsEngine engine;
     const Vector3 rest = restingPoint(engine, 3.0f, -4.0f);
     sweepAll(state, rest, rest + Vector3(0.0f, -9.8f / 3600.0f, 0.0f));
 }
-BENCHMARK(BM_SweepAllPatches_Resting)->Arg(0)->Arg(1);
+BENCHMARK(BM_AllPatches_Resting)->Arg(0)->Arg(1);
 
 // One whole step from the same ball every time.
 void stepFrom(benchmark::State& state, Vector3 position, Vector3 velocity) {

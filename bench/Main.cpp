@@ -1,3 +1,14 @@
 #include <benchmark/benchmark.h>
 
-BENCHMARK_MAIN();
+#include "peer/PeerBench.h"
+
+int main(int argc, char** argv) {
+    registerSweepBenchmarks();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

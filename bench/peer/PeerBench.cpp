@@ -9,7 +9,8 @@
 // differsFromBrute (queries whose time or normal differs in any bit from the plain scan's)
 // and agreesWithPeer (the share of queries on which the library finds a contact exactly
 // when we do, and at a time within peerTimeAgreement) show that the three sides answer
-// the same questions.
+// the same questions. Where the benchmarks are built without the library, its columns are
+// left out and the rest is the same.
 
 #include <benchmark/benchmark.h>
 
@@ -17,12 +18,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "BulletTerrain.h"
+#include "LibrarySweep.h"
+#include "PeerBench.h"
 #include "SweepQueries.h"
 #include "physics/PhysicsEngine.h"
 #include "world/MeshFile.h"
@@ -75,10 +75,22 @@ bool sameBits(const Answer& a, const Answer& b) {
     return std::memcmp(mine, theirs, sizeof mine) == 0;
 }
 
+// The share of queries on which the library finds a contact exactly when we do, and at a
+// time within peerTimeAgreement of ours.
+double agreementWithPeer(const std::vector<Answer>& ours, const std::vector<Answer>& peer) {
+    int agrees = 0;
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        const bool oursHit = ours[i].t < 1.0f;
+        const bool peerHit = peer[i].t < 1.0f;
+        agrees +=
+            oursHit == peerHit && std::fabs(ours[i].t - peer[i].t) <= peerTimeAgreement ? 1 : 0;
+    }
+    return static_cast<double>(agrees) / static_cast<double>(ours.size());
+}
+
 // Answers every query with the sweep, into answers; returns the seconds it took.
 double timeQueries(const std::vector<SweepQuery>& queries, std::size_t count,
-                   const std::function<float(const SweepQuery&, Vector3&)>& sweep,
-                   std::vector<Answer>& answers) {
+                   const SweepFunction& sweep, std::vector<Answer>& answers) {
     answers.assign(count, Answer{});
     const Clock::time_point started = Clock::now();
     for (std::size_t i = 0; i < count; ++i) {
@@ -92,19 +104,16 @@ void sweepSideBySide(benchmark::State& state, const std::string& path, const Que
     PhysicsEngine ours;
     PhysicsEngine bruteForce;
     bruteForce.setBruteForce(true);
-    BulletTerrain peer(terrain);
+    const SweepFunction peerSweep = librarySweep(terrain);
     const std::vector<SweepQuery> queries = set.make(ours, terrain, queriesPerSet, set.seed);
     const std::size_t bruteCount = std::min<std::size_t>(bruteForceQueries, queries.size());
     const std::vector<Patch>& patches = terrain.getPatches();
 
-    const auto oursSweep = [&](const SweepQuery& q, Vector3& n) {
+    const SweepFunction oursSweep = [&](const SweepQuery& q, Vector3& n) {
         return ours.earliestContact(q.start, q.end, q.radius, patches, n);
     };
-    const auto bruteSweep = [&](const SweepQuery& q, Vector3& n) {
+    const SweepFunction bruteSweep = [&](const SweepQuery& q, Vector3& n) {
         return bruteForce.earliestContact(q.start, q.end, q.radius, patches, n);
-    };
-    const auto peerSweep = [&](const SweepQuery& q, Vector3& n) {
-        return peer.sweep(q.start, q.end, q.radius, n);
     };
 
     double bestOurs = HUGE_VAL;
@@ -117,7 +126,10 @@ void sweepSideBySide(benchmark::State& state, const std::string& path, const Que
     for (auto _ : state) {
         const double oursTime = timeQueries(queries, queries.size(), oursSweep, oursAnswers);
         bestOurs = std::min(bestOurs, oursTime);
-        bestPeer = std::min(bestPeer, timeQueries(queries, queries.size(), peerSweep, peerAnswers));
+        if (peerSweep) {
+            bestPeer =
+                std::min(bestPeer, timeQueries(queries, queries.size(), peerSweep, peerAnswers));
+        }
         bestBrute = std::min(bestBrute, timeQueries(queries, bruteCount, bruteSweep, bruteAnswers));
         state.SetIterationTime(oursTime);
     }
@@ -127,39 +139,34 @@ void sweepSideBySide(benchmark::State& state, const std::string& path, const Que
     for (std::size_t i = 0; i < bruteCount; ++i) {
         differsFromBrute += sameBits(oursAnswers[i], bruteAnswers[i]) ? 0 : 1;
     }
-    int agrees = 0;
     int hits = 0;
-    for (std::size_t i = 0; i < queries.size(); ++i) {
-        const bool oursHit = oursAnswers[i].t < 1.0f;
-        const bool peerHit = peerAnswers[i].t < 1.0f;
-        hits += oursHit ? 1 : 0;
-        agrees += oursHit == peerHit &&
-                          std::fabs(oursAnswers[i].t - peerAnswers[i].t) <= peerTimeAgreement
-                      ? 1
-                      : 0;
+    for (const Answer& answer : oursAnswers) {
+        hits += answer.t < 1.0f ? 1 : 0;
     }
 
     const double perQuery = 1e6 / static_cast<double>(queries.size());
     const double oursMicros = bestOurs * perQuery;
-    const double peerMicros = bestPeer * perQuery;
     const double bruteMicros = bestBrute * 1e6 / static_cast<double>(bruteCount);
     const double passes = static_cast<double>(state.iterations());
     state.counters["ours_us"] = oursMicros;
-    state.counters["peer_us"] = peerMicros;
     state.counters["brute_us"] = bruteMicros;
-    state.counters["peer/ours"] = peerMicros / oursMicros;
     state.counters["brute/ours"] = bruteMicros / oursMicros;
     state.counters["tested/query"] =
         static_cast<double>(ours.getStats().trianglesTested) / (passes * queries.size());
     state.counters["hits"] = static_cast<double>(hits) / queries.size();
-    state.counters["agreesWithPeer"] = static_cast<double>(agrees) / queries.size();
     state.counters["differsFromBrute"] = differsFromBrute;
+    if (peerSweep) {
+        const double peerMicros = bestPeer * perQuery;
+        state.counters["peer_us"] = peerMicros;
+        state.counters["peer/ours"] = peerMicros / oursMicros;
+        state.counters["agreesWithPeer"] = agreementWithPeer(oursAnswers, peerAnswers);
+    }
     state.SetLabel(std::to_string(terrain.triangleCount()) + " triangles");
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+void registerSweepBenchmarks() {
     for (const NamedTerrain& terrain : terrainFiles()) {
         for (const QuerySet& set : querySets) {
             const std::string name = std::string("Sweep/") + terrain.name + "/" + set.name;
@@ -172,8 +179,4 @@ int main(int argc, char** argv) {
                 ->Unit(benchmark::kMillisecond);
         }
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
 }
