@@ -89,7 +89,7 @@ constexpr double frameSafety = 2.0;
 constexpr double largestBinnedFrameTilt = 0.05;
 // Cells per triangle at most, and cells along one axis at most.
 constexpr int cellsPerTriangle = 2;
-constexpr int cellsPerAxis = 64;
+constexpr int cellsPerAxis = 1024;
 // Each try of a coarser grid widens the cells by this factor.
 constexpr double cellWidening = 1.25;
 // The bound on the earliest contact uses the vertex box grown by this many times the reach.
@@ -234,8 +234,22 @@ void CollisionGrid::forEachCell(const int from[3], const int to[3], Action&& act
     }
 }
 
-CollisionGrid::CollisionGrid(const Patch& patch) {
-    const int count = patch.triangleCount();
+namespace {
+
+std::vector<const Triangle*> trianglesOf(const Patch& patch) {
+    std::vector<const Triangle*> triangles;
+    for (int i = 0; i < patch.triangleCount(); ++i) {
+        triangles.push_back(patch.getTriangle(i));
+    }
+    return triangles;
+}
+
+}  // namespace
+
+CollisionGrid::CollisionGrid(const Patch& patch) : CollisionGrid(trianglesOf(patch)) {}
+
+CollisionGrid::CollisionGrid(const std::vector<const Triangle*>& triangles) {
+    const int count = static_cast<int>(triangles.size());
     boxes.resize(static_cast<std::size_t>(count));
 
     // Each triangle's vertex box and sliver factor; the box of all the binned ones.
@@ -244,7 +258,7 @@ CollisionGrid::CollisionGrid(const Patch& patch) {
     double extentSum = 0.0;
     int binned = 0;
     for (int i = 0; i < count; ++i) {
-        const Triangle& triangle = *patch.getTriangle(i);
+        const Triangle& triangle = *triangles[static_cast<std::size_t>(i)];
         const Vector3 v[3] = {*triangle.getVertex(0), *triangle.getVertex(1),
                               *triangle.getVertex(2)};
         TriangleBox& box = boxes[static_cast<std::size_t>(i)];
@@ -410,27 +424,6 @@ void CollisionGrid::setLocalReach(Query& query) const {
 double CollisionGrid::cellReachOf(const Query& query, double sliverFactor, double frameSlack,
                                   double frameTilt) {
     return query.reach * (1.0 + frameTilt) + sliverFactor * query.margin + frameSlack;
-}
-
-CollisionGrid::Extent CollisionGrid::extent() const {
-    Extent e{};
-    for (int a = 0; a < 3; ++a) {
-        e.lo[a] = binnedLo[a];
-        e.hi[a] = binnedHi[a];
-    }
-    e.vertexScale = vertexScale;
-    e.sliverFactor = largestSliverFactor;
-    e.frameSlack = largestFrameSlack;
-    e.frameTilt = largestFrameTilt;
-    e.visitsSomeAlways = !alwaysVisited.empty();
-    return e;
-}
-
-double CollisionGrid::extentReach(const Extent& e, Vector3 start, Vector3 end, float radius,
-                                  float insideMargin) {
-    Query query;
-    setReach(query, start, end, radius, insideMargin, e.vertexScale);
-    return cellReachOf(query, e.sliverFactor, e.frameSlack, e.frameTilt);
 }
 
 double CollisionGrid::growth(const TriangleBox& box, const Query& query) {

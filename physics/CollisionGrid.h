@@ -6,6 +6,7 @@
 #include "math/Vector3.h"
 
 class Patch;
+class Triangle;
 
 // A uniform grid over the triangles of one patch, so that the collision search runs the
 // contact tests only on triangles near the swept ball instead of on all of them.
@@ -29,7 +30,10 @@ class CollisionGrid {
         double faceEdgeBound;
     };
 
+    // Over the triangles of the patch, numbered as the patch numbers them.
     explicit CollisionGrid(const Patch& patch);
+    // Over the given triangles, numbered by their place in the list.
+    explicit CollisionGrid(const std::vector<const Triangle*>& triangles);
 
     // Fills out with the indices, ascending and each once, of the triangles that a ball of
     // the given radius, whose centre moves from start to end, might touch. insideMargin is
@@ -42,26 +46,6 @@ class CollisionGrid {
 
     // The unit normal of triangle i of the patch, as the triangle has it.
     const float* normal(std::int32_t i) const { return boxes[static_cast<std::size_t>(i)].normal; }
-
-    // What a search over several patches needs to know of this one: the box of its
-    // triangles kept in cells (lo > hi when there are none), the largest of their
-    // factors, and whether some triangles are visited by every query.
-    struct Extent {
-        double lo[3];
-        double hi[3];
-        double vertexScale;
-        double sliverFactor;
-        double frameSlack;
-        double frameTilt;
-        bool visitsSomeAlways;
-    };
-    Extent extent() const;
-
-    // How far beyond the box of an extent's triangles a contact can be reported for the
-    // swept ball; not finite for a query that is not. Never smaller for an extent whose
-    // numbers are all at least as large.
-    static double extentReach(const Extent& e, Vector3 start, Vector3 end, float radius,
-                              float insideMargin);
 
     // The cell of coordinate x on a row of cells from origin, clamped to the row:
     // non-decreasing in x.

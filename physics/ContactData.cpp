@@ -1,7 +1,18 @@
 #include "physics/ContactData.h"
 
 #include "geometry/Triangle.h"
+#include "math/Matrix4.h"
 #include "math/Vector3.h"
+
+FrameRows FrameRows::of(const Matrix4& m) {
+    FrameRows rows;
+    for (int i = 0; i < 3; ++i) {
+        for (int c = 0; c < 4; ++c) {
+            rows.row[i][c] = m[4 * c + i];
+        }
+    }
+    return rows;
+}
 
 ContactData ContactData::of(const Triangle& triangle) {
     ContactData data;
@@ -19,8 +30,11 @@ ContactData ContactData::of(const Triangle& triangle) {
     data.normal[0] = n.x;
     data.normal[1] = n.y;
     data.normal[2] = n.z;
+    data.faceUsable = triangle.hasUsableFace();
     for (int k = 0; k < 3; ++k) {
         data.edgeLength[k] = triangle.getEdgeEnd(k).x;
+        data.frame[k] = FrameRows::of(*triangle.getFrame(k));
+        data.edgeUsable[k] = triangle.hasUsableEdge(k);
     }
     const Triangle* standard = triangle.getStandardCopy();
     if (standard == nullptr) {

@@ -11,7 +11,7 @@
 #include "physics/Ball.h"
 #include "physics/CollisionGrid.h"
 #include "physics/ContactData.h"
-#include "physics/PatchIndex.h"
+#include "physics/SweepIndex.h"
 #include "physics/PhysicsConstants.h"
 #include "world/Patch.h"
 
@@ -47,14 +47,15 @@ float dot(Point a, Point b) {
 }
 
 // Component i of p.transformPoint(m), summed in the same order as there.
-float transformed(const Matrix4& m, int i, Point p) {
+float transformed(const FrameRows& m, int i, Point p) {
+    const float* row = m.row[i];
     float accumulator = 0.0f;
-    accumulator += p.x * m[i] + p.y * m[i + 4] + p.z * m[i + 8];
-    accumulator += m[i + 12];
+    accumulator += p.x * row[0] + p.y * row[1] + p.z * row[2];
+    accumulator += row[3];
     return accumulator;
 }
 
-Point transformed(const Matrix4& m, Point p) {
+Point transformed(const FrameRows& m, Point p) {
     return {transformed(m, 0, p), transformed(m, 1, p), transformed(m, 2, p)};
 }
 
@@ -132,7 +133,7 @@ bool insideStandardTriangle(const ContactData& shape, float x, float z, float to
     return z >= -tolerance;
 }
 
-float faceTime(const SweptBall& ball, Point v0, Point normal, float approach, const Matrix4& frame,
+float faceTime(const SweptBall& ball, Point v0, Point normal, float approach, const FrameRows& frame,
                const ContactData& shape, float tolerance) {
     // The ball must not move along the normal.
     if (approach > 0.0f) {
@@ -187,7 +188,7 @@ float faceTime(const SweptBall& ball, Point v0, Point normal, float approach, co
     return t;
 }
 
-float edgeTime(const SweptBall& ball, float edgeLength, const Matrix4& frame, float approach) {
+float edgeTime(const SweptBall& ball, float edgeLength, const FrameRows& frame, float approach) {
     // The ball must move against the normal: a ball moving parallel to the face does not
     // touch an edge either.
     if (approach >= 0.0f) {
@@ -243,10 +244,9 @@ struct PatchSearch {
     float tBest = noContact;
 
     // Runs the three vertex tests of the triangle, or its face and three edge tests, into
-    // times; the triangle is read only for its frames.
-    void evaluateVertices(const Triangle& triangle, Point normal, TriangleTimes& times) const;
-    void evaluateFaceAndEdges(const ContactData& data, const Triangle& triangle,
-                              TriangleTimes& times) const;
+    // times.
+    void evaluateVertices(const ContactData& data, TriangleTimes& times) const;
+    void evaluateFaceAndEdges(const ContactData& data, TriangleTimes& times) const;
     // Takes the triangle's times into the earliest contact and its normal, in the order of
     // the tests.
     void combine(const Triangle& triangle, const TriangleTimes& times);
@@ -345,27 +345,19 @@ float PhysicsEngine::earliestContact(Vector3 start, Vector3 end, float radius,
     float tMin = noContact;
     Vector3 nBest(0.0f, 1.0f, 0.0f);
     Vector3 n(0.0f, 1.0f, 0.0f);
-    const auto sweep = [&](const Patch& patch) {
-        const float t = sweepPatchBefore(start, end, radius, patch, n, tMin);
-        if (t < tMin) {
-            tMin = t;
-            nBest = n;
-        }
-    };
     if (bruteForce) {
         for (const Patch& patch : patches) {
-            sweep(patch);
+            const float t = sweepPatch(start, end, radius, patch, n);
+            if (t < tMin) {
+                tMin = t;
+                nBest = n;
+            }
         }
     } else {
-        // Only the patches that the index lists, in list order: each one it leaves out
-        // would return 1 and leave n as it was (physics/PatchIndex.h says why).
-        if (!patchIndex || !patchIndex->builtFor(patches)) {
-            patchIndex = std::make_shared<const PatchIndex>(patches);
+        if (!sweepIndex || !sweepIndex->builtFor(patches)) {
+            sweepIndex = std::make_shared<const SweepIndex>(patches);
         }
-        patchIndex->patchesNear(start, end, radius, tolerance, nearPatches);
-        for (const std::int32_t p : nearPatches) {
-            sweep(patches[static_cast<std::size_t>(p)]);
-        }
+        tMin = searchIndex(*sweepIndex, patches.data(), start, end, radius, n, nBest);
     }
     normal = nBest;
     return tMin;
@@ -373,55 +365,75 @@ float PhysicsEngine::earliestContact(Vector3 start, Vector3 end, float radius,
 
 float PhysicsEngine::sweepPatch(Vector3 start, Vector3 end, float radius, const Patch& patch,
                                 Vector3& normal) {
-    return sweepPatchBefore(start, end, radius, patch, normal, noContact);
-}
-
-float PhysicsEngine::sweepPatchBefore(Vector3 start, Vector3 end, float radius, const Patch& patch,
-                                      Vector3& normal, float before) {
     // Cheap rejection first: a box beyond the end of the segment cannot be reached.
     if (!patch.boxReachable(start, end, radius, tolerance)) {
         ++stats.patchesRejectedByBox;
         return noContact;
     }
 
-    PatchSearch search{sweptBall(start, end, radius), tolerance, normal};
-    if (bruteForce) {
-        for (int i = 0; i < patch.triangleCount(); ++i) {
-            const Triangle& triangle = *patch.getTriangle(i);
-            // A degenerate triangle has no plane, frames or normal to bounce off.
-            if (triangle.isDegenerate()) {
-                continue;
-            }
-            ++stats.trianglesTested;
-            const ContactData data = ContactData::of(triangle);
-            TriangleTimes times;
-            search.evaluateVertices(triangle, pointOf(data.normal), times);
-            search.evaluateFaceAndEdges(data, triangle, times);
-            search.combine(triangle, times);
-        }
-        return search.tBest;
+    if (!bruteForce) {
+        Vector3 nBest = normal;
+        return searchIndex(patch.sweepIndex(), &patch, start, end, radius, normal, nBest);
     }
 
-    // The patch's grid lists, in list order, every triangle that the ball can touch; each
-    // triangle it leaves out would return 1 from all seven tests and so change nothing
-    // here (physics/CollisionGrid.cpp says why). Each comes with a time before which its
-    // face and edge tests report no contact.
-    const CollisionGrid& grid = patch.collisionGrid();
-    grid.candidates(start, end, radius, tolerance, candidates);
+    // Every test of every triangle, in list order.
+    PatchSearch search{sweptBall(start, end, radius), tolerance, normal};
+    for (int i = 0; i < patch.triangleCount(); ++i) {
+        const Triangle& triangle = *patch.getTriangle(i);
+        // A degenerate triangle has no plane, frames or normal to bounce off.
+        if (triangle.isDegenerate()) {
+            continue;
+        }
+        ++stats.trianglesTested;
+        const ContactData data = ContactData::of(triangle);
+        TriangleTimes times;
+        search.evaluateVertices(data, times);
+        search.evaluateFaceAndEdges(data, times);
+        search.combine(triangle, times);
+    }
+    return search.tBest;
+}
+
+float PhysicsEngine::searchIndex(const SweepIndex& index, const Patch* patches, Vector3 start,
+                                 Vector3 end, float radius, Vector3& n, Vector3& nBest) {
+    // The grid lists, in the order of the plain scan, every triangle that the ball can
+    // touch; each triangle it leaves out would return 1 from all seven tests and so change
+    // nothing (physics/CollisionGrid.cpp says why). Each comes with a time before which its
+    // vertex tests, and one before which its face and edge tests, report no contact.
+    index.grid().candidates(start, end, radius, tolerance, candidates);
+
+    // The plain scan tests no triangle of a patch whose box the ball cannot reach, and none
+    // that is degenerate: neither do we.
+    std::size_t kept = 0;
+    std::int32_t patch = -1;
+    bool reachable = false;
+    for (const CollisionGrid::Candidate& c : candidates) {
+        if (index.patchOf(c.index) != patch) {
+            patch = index.patchOf(c.index);
+            reachable = patches[patch].boxReachable(start, end, radius, tolerance);
+            stats.patchesRejectedByBox += reachable ? 0 : 1;
+        }
+        if (reachable && !index.record(c.index).degenerate) {
+            candidates[kept++] = c;
+        }
+    }
+    candidates.resize(kept);
 
     // The tests run in two groups per triangle, its vertex tests and its face and edge
     // tests, in the order of their bounds, earliest first, and only until the rest cannot
-    // matter; then the times found are taken in list order, as the plain scan takes them,
-    // the tests not run counting as 1. Why the rest cannot matter: let B be the earliest
-    // bound of the tests not run, so that every time they would report is at least B. As
-    // long as no time found lies in [B - 3 tol, B), a test not run can only change the
-    // search while its best time is at least B - 1.5 tol (a blend needs a time within tol
-    // of the best, a replacement an earlier one), and the first time found below
-    // B - 3 tol replaces the best alike with and without it. So the result is the same
-    // when it ends below B - 1.5 tol, which it does once B is 4 tol beyond the earliest
-    // time found (the best ends less than tol after it); and a result that ends at
-    // B - 1.5 tol or later changes nothing for a caller that only wants one before
-    // B - 2 tol.
+    // matter; then the times found are taken patch by patch in list order, as the plain scan
+    // takes them, the tests not run counting as 1. Why the rest cannot matter: let B be the
+    // earliest bound of the tests not run, so that every time they would report is at least
+    // B. As long as no time found lies in [B - 3 tol, B), a test not run can only change a
+    // patch's search while its best time is at least B - 1.5 tol (a blend needs a time
+    // within tol of the best, a replacement an earlier one), and the first time found below
+    // B - 3 tol replaces the best alike with and without it. So a patch's result is the same
+    // when it ends below B - 1.5 tol, and one that ends at B - 1.5 tol or later, with or
+    // without the rest, ends at B - 2 tol or later. Once B is 4 tol beyond the earliest time
+    // found, the patch that found it ends less than tol after it, below B - 3 tol: it, or an
+    // earlier patch with a result as early, wins as it would with every test run.
+    SweptBall ball = sweptBall(start, end, radius);
+    const PatchSearch probe{ball, tolerance, n};
     const double tol = std::fabs(static_cast<double>(tolerance));
     groups.clear();
     for (std::size_t c = 0; c < candidates.size(); ++c) {
@@ -438,33 +450,25 @@ float PhysicsEngine::sweepPatchBefore(Vector3 start, Vector3 end, float radius, 
     for (; run < groups.size(); ++run) {
         const TestGroup& group = groups[run];
         const double bound = group.bound;
-        const bool beyondFound = bound >= static_cast<double>(earliestFound) + 4.0 * tol;
-        const bool beyondWanted = bound >= static_cast<double>(before) + 2.0 * tol;
-        if ((beyondFound || beyondWanted) &&
+        if (bound >= static_cast<double>(earliestFound) + 4.0 * tol &&
             std::none_of(foundTimes.begin(), foundTimes.end(), [&](float t) {
                 return static_cast<double>(t) >= bound - 3.0 * tol &&
                        static_cast<double>(t) < bound;
             })) {
             break;
         }
-        const std::int32_t index = candidates[group.candidate].index;
-        const Triangle& triangle = *patch.getTriangle(index);
-        // A degenerate triangle has no plane, frames or normal to bounce off.
-        if (triangle.isDegenerate()) {
-            continue;
-        }
         if (touched[group.candidate] == 0) {
             touched[group.candidate] = 1;
             ++stats.trianglesTested;
         }
+        const ContactData& data = index.record(candidates[group.candidate].index);
         TriangleTimes& found = times[group.candidate];
-        const Point n = pointOf(grid.normal(index));
         if (group.faceAndEdges) {
-            search.evaluateFaceAndEdges(ContactData::of(triangle), triangle, found);
+            probe.evaluateFaceAndEdges(data, found);
             foundTimes.insert(foundTimes.end(),
                               {found.face, found.edge[0], found.edge[1], found.edge[2]});
         } else {
-            search.evaluateVertices(triangle, n, found);
+            probe.evaluateVertices(data, found);
             foundTimes.insert(foundTimes.end(),
                               {found.vertex[0], found.vertex[1], found.vertex[2]});
         }
@@ -476,25 +480,35 @@ float PhysicsEngine::sweepPatchBefore(Vector3 start, Vector3 end, float radius, 
         }
     }
 
-    // The times found, in list order; a triangle with none below 1 changes nothing.
-    for (std::size_t c = 0; c < candidates.size(); ++c) {
-        if (touched[c] != 0 && times[c].earliest() < noContact) {
-            search.combine(*patch.getTriangle(candidates[c].index), times[c]);
+    // The times found, patch by patch in list order; a triangle with none below 1 changes
+    // nothing, and a patch whose search ends at 1 leaves the normal as it was. Across
+    // patches only a strictly earlier time replaces the best, so the first patch wins ties.
+    float tMin = noContact;
+    std::size_t c = 0;
+    while (c < candidates.size()) {
+        patch = index.patchOf(candidates[c].index);
+        PatchSearch search{ball, tolerance, n};
+        for (; c < candidates.size() && index.patchOf(candidates[c].index) == patch; ++c) {
+            if (touched[c] != 0 && times[c].earliest() < noContact) {
+                search.combine(index.triangle(candidates[c].index), times[c]);
+            }
+        }
+        if (search.tBest < tMin) {
+            tMin = search.tBest;
+            nBest = n;
         }
     }
-    return search.tBest;
+    return tMin;
 }
 
-void PatchSearch::evaluateVertices(const Triangle& triangle, Point normal,
-                                   TriangleTimes& times) const {
-    const float approach = dot(ball.displacement, normal);
+void PatchSearch::evaluateVertices(const ContactData& data, TriangleTimes& times) const {
+    const float approach = dot(ball.displacement, pointOf(data.normal));
     for (int j = 0; j < 3; ++j) {
-        times.vertex[j] = vertexTime(ball, pointOf(*triangle.getVertex(j)), approach);
+        times.vertex[j] = vertexTime(ball, pointOf(data.vertex[j]), approach);
     }
 }
 
-void PatchSearch::evaluateFaceAndEdges(const ContactData& data, const Triangle& triangle,
-                                       TriangleTimes& times) const {
+void PatchSearch::evaluateFaceAndEdges(const ContactData& data, TriangleTimes& times) const {
     const Point n = pointOf(data.normal);
     const float approach = dot(ball.displacement, n);
     // Every test needs the ball to move against the normal, or along the face: a ball that
@@ -504,13 +518,13 @@ void PatchSearch::evaluateFaceAndEdges(const ContactData& data, const Triangle& 
     }
     // A sliver too thin for its face to be placed in its frame has none; its edges and
     // vertices stand for it. An edge that its frame cannot place has no test either.
-    if (triangle.hasUsableFace()) {
-        times.face = faceTime(ball, pointOf(data.vertex[0]), n, approach, *triangle.getFrame(0),
-                              data, tolerance);
+    if (data.faceUsable) {
+        times.face = faceTime(ball, pointOf(data.vertex[0]), n, approach, data.frame[0], data,
+                              tolerance);
     }
     for (int k = 0; k < 3; ++k) {
-        if (triangle.hasUsableEdge(k)) {
-            times.edge[k] = edgeTime(ball, data.edgeLength[k], *triangle.getFrame(k), approach);
+        if (data.edgeUsable[k]) {
+            times.edge[k] = edgeTime(ball, data.edgeLength[k], data.frame[k], approach);
         }
     }
 }
@@ -569,13 +583,13 @@ float PhysicsEngine::faceTest(Vector3 p0, Vector3 p1, float radius, const Triang
     const SweptBall ball = sweptBall(p0, p1, radius);
     const Point n = pointOf(normal);
     return faceTime(ball, pointOf(*triangle.getVertex(0)), n, dot(ball.displacement, n),
-                    *triangle.getFrame(0), ContactData::of(triangle), tolerance);
+                    FrameRows::of(*triangle.getFrame(0)), ContactData::of(triangle), tolerance);
 }
 
 float PhysicsEngine::edgeTest(Vector3 p0, Vector3 p1, float radius, Vector3 edgeEnd,
                               const Matrix4* frame, Vector3 normal) const {
     const SweptBall ball = sweptBall(p0, p1, radius);
-    return edgeTime(ball, edgeEnd.x, *frame, dot(ball.displacement, pointOf(normal)));
+    return edgeTime(ball, edgeEnd.x, FrameRows::of(*frame), dot(ball.displacement, pointOf(normal)));
 }
 
 float PhysicsEngine::vertexTest(Vector3 p0, Vector3 p1, float radius, Vector3 vertex,

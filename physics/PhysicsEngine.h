@@ -10,7 +10,7 @@
 
 class Ball;
 class Patch;
-class PatchIndex;
+class SweepIndex;
 class Triangle;
 struct Matrix4;
 
@@ -88,10 +88,11 @@ class PhysicsEngine {
     void resetStats() { stats = PhysicsStats{}; }
 
   private:
-    // sweepPatch for a caller that only wants a contact earlier than before: a result
-    // at or after before may differ from sweepPatch's (it is then at or after before too).
-    float sweepPatchBefore(Vector3 start, Vector3 end, float radius, const Patch& patch,
-                           Vector3& normal, float before);
+    // The earliest contact over the patches of the index (patches is the list it was
+    // built from), as the plain scan of every patch in list order finds it: n is the scratch
+    // normal that every patch's search writes, nBest takes n of the patch that wins.
+    float searchIndex(const SweepIndex& index, const Patch* patches, Vector3 start, Vector3 end,
+                      float radius, Vector3& n, Vector3& nBest);
     // Drops the ball anew from a random whole-numbered point respawnHeight up, at rest.
     void respawn(Ball& ball);
 
@@ -115,8 +116,6 @@ class PhysicsEngine {
     std::vector<char> touched;
     std::vector<float> foundTimes;
     // The index of the patch list last searched, rebuilt when the list changes (copies of
-    // the engine share it until then), and the patches it gave for the current search
-    // (reused storage).
-    std::shared_ptr<const PatchIndex> patchIndex;
-    std::vector<std::int32_t> nearPatches;
+    // the engine share it until then).
+    std::shared_ptr<const SweepIndex> sweepIndex;
 };

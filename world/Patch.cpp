@@ -6,7 +6,7 @@
 #include <cassert>
 
 #include "geometry/Triangle.h"
-#include "physics/CollisionGrid.h"
+#include "physics/SweepIndex.h"
 
 namespace {
 
@@ -71,15 +71,15 @@ void Patch::addNewTriangle(Triangle* t) {
 
     // What was built from the old list no longer holds.
     ++ChangeMark::count;
-    grid.reset();
+    builtSweepIndex.reset();
     displayList.reset();
 }
 
-const CollisionGrid& Patch::collisionGrid() const {
-    if (!grid) {
-        grid = std::make_shared<const CollisionGrid>(*this);
+const SweepIndex& Patch::sweepIndex() const {
+    if (!builtSweepIndex) {
+        builtSweepIndex = std::make_shared<const SweepIndex>(this, 1);
     }
-    return *grid;
+    return *builtSweepIndex;
 }
 
 void Patch::setDisplayListsEnabled(bool on) {

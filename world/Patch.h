@@ -8,7 +8,7 @@
 #include "math/SceneObject.h"
 #include "math/Vector3.h"
 
-class CollisionGrid;
+class SweepIndex;
 class Triangle;
 
 // A group of terrain triangles with one colour and one axis-aligned bounding box. The
@@ -42,9 +42,9 @@ class Patch : public SceneObject {
     // Sets the material and sends every triangle with a smoothed normal per vertex.
     void draw(Vector3 lightVector, std::int32_t frameCount) override;
 
-    // The grid over the triangles that the collision search consults: built on first use,
-    // shared by the copies made after that, dropped when a triangle is added.
-    const CollisionGrid& collisionGrid() const;
+    // What the collision search reads of this patch's triangles, laid out for it: built on
+    // first use, shared by the copies made after that, dropped when a triangle is added.
+    const SweepIndex& sweepIndex() const;
 
     // Counts every construction, copy, assignment and added triangle of any patch, so that
     // what is built from a list of patches can tell whether the list may have changed.
@@ -81,6 +81,6 @@ class Patch : public SceneObject {
     void sendTriangles(Vector3 lightVector) const;
     std::shared_ptr<DisplayList> compileDisplayList(Vector3 lightVector) const;
 
-    mutable std::shared_ptr<const CollisionGrid> grid;
+    mutable std::shared_ptr<const SweepIndex> builtSweepIndex;
     std::shared_ptr<DisplayList> displayList;
 };
