@@ -36,7 +36,19 @@
 //   V^2 + P^2 - 2 P V per component, which loses up to about 150 float epsilons of S^2
 //   (with the coefficients a and b and the root formula), that is below 2e-5 S^2.
 //   A computed root in [0, 1] then means a true squared distance below
-//   (|radius| + linear)^2 + quadraticErrorPerUnit2 S^2.
+//   (|radius| + linear)^2 + quadraticErrorPerUnit2 S^2. This reach serves every test; the
+//   vertex and the face and edge tests each have a closer one of their own (below).
+// - The vertex test, more closely: on each axis the five roundings of
+//   V^2 + P^2 - 2 P V err by at most the float unit u = 2^-24 of a value below
+//   (|V| + |P|)^2 each, so less than 3 u (|V| + |P|)^2 in all; the sums over the axes and
+//   the subtraction of r^2 add at most 3 u |W|^2 + 2 u r^2, where |W|^2 is below the sum of
+//   the (|V| + |P|)^2; a = |D|^2 and b = 2 W.D err by a few u of |D|^2 and |W| |D|, and
+//   the root formula leaves a residue of a few u of |W|^2 and r^2. So the squared distance
+//   at a reported time errs by less than 9 u times the sum over the axes of
+//   (|V| + |P|)^2, plus |D|^2, plus r^2; vertexRoundingPerUnit2 takes 32 u, with room to
+//   spare, and |V| and |P| on each axis are bounded by the largest of the vertices and of
+//   the segment there. Away from the origin on two axes only (a terrain lies across x and
+//   z) this is far below the reach of every test.
 // - The face test's inside checks accept a contact point up to the margin (plus linear
 //   error) beyond each edge's line: the triangle pushed out by m on every side, which is
 //   the triangle scaled about its incentre by (rho + m) / rho. That moves no point by more
@@ -81,6 +93,9 @@ constexpr double linearErrorPerUnit = 1e-4;
 // Bound on the error of a squared distance, squared world units per squared unit of
 // coordinate scale.
 constexpr double quadraticErrorPerUnit2 = 1e-4;
+// Bound on the error of the vertex test's squared distance, per unit of the sum of squares
+// that the top of this file names: 32 float units (2^-24 each).
+constexpr double vertexRoundingPerUnit2 = 32.0 / 16777216.0;
 // Triangles with a longer edge than this many inradii are visited by every query.
 constexpr double largestBinnedSliverFactor = 1000.0;
 // The measured frame error is doubled.
@@ -298,6 +313,12 @@ CollisionGrid::CollisionGrid(const std::vector<const Triangle*>& triangles) {
         }
         vertexScale = std::max(
             {vertexScale, largestMagnitude(v[0]), largestMagnitude(v[1]), largestMagnitude(v[2])});
+        for (int a = 0; a < 3; ++a) {
+            for (const Vector3& corner : v) {
+                axisVertexScale[a] =
+                    std::max(axisVertexScale[a], std::fabs(static_cast<double>(corner[a])));
+            }
+        }
         largestSliverFactor = std::max(largestSliverFactor, BoundCode::value(box.sliverFactor));
         largestFrameSlack = std::max(largestFrameSlack, BoundCode::value(box.frameSlack));
         largestFrameTilt = std::max(largestFrameTilt, BoundCode::value(box.frameTilt));
@@ -393,8 +414,19 @@ int CollisionGrid::cellOf(int a, double x) const {
     return clampedCell(x, origin[a], inverseCellSize[a], cells[a]);
 }
 
-void CollisionGrid::setReach(Query& query, Vector3 start, Vector3 end, float radius,
-                             float insideMargin, double vertexScale) {
+void CollisionGrid::setQuery(Query& query, Vector3 start, Vector3 end, float radius,
+                             float insideMargin) const {
+    double squaredLength = 0.0;
+    for (int a = 0; a < 3; ++a) {
+        query.start[a] = start[a];
+        query.delta[a] = static_cast<double>(end[a]) - start[a];
+        query.inverseDelta[a] = 1.0 / query.delta[a];
+        query.lo[a] = std::min(start[a], end[a]);
+        query.hi[a] = std::max(start[a], end[a]);
+        squaredLength += query.delta[a] * query.delta[a];
+    }
+
+    // The reach of every test, from the largest coordinate of the segment and the vertices.
     const double scale = std::max({vertexScale, largestMagnitude(start), largestMagnitude(end)});
     query.linear = linearErrorPerUnit * scale;
     const double quadratic = quadraticErrorPerUnit2 * scale * scale;
@@ -402,32 +434,38 @@ void CollisionGrid::setReach(Query& query, Vector3 start, Vector3 end, float rad
     const double contactDistance = query.radius + query.linear;
     query.reach = std::sqrt(contactDistance * contactDistance + quadratic) + query.linear;
     query.margin = static_cast<double>(insideMargin) + query.linear;
-    query.localReach = query.reach;
-}
 
-void CollisionGrid::setLocalReach(Query& query) const {
     // The face and edge tests square only coordinates in a frame whose origin is a vertex
     // of the triangle: differences of at most the segment's length, the longest edge and
     // the reach. Their squared distances err by quadraticErrorPerUnit2 of that squared.
-    double squaredLength = 0.0;
-    for (int a = 0; a < 3; ++a) {
-        squaredLength += query.delta[a] * query.delta[a];
-    }
     const double localScale = std::sqrt(squaredLength) + largestEdge + query.reach;
-    const double contactDistance = query.radius + query.linear;
     query.localReach = std::sqrt(contactDistance * contactDistance +
                                  quadraticErrorPerUnit2 * localScale * localScale) +
                        query.linear;
     query.localReach = std::min(query.localReach, query.reach);
+
+    // The vertex test's squared distance errs by less than vertexRoundingPerUnit2 times the
+    // sum over the axes of (|V| + |P|)^2, the squared length and the squared radius (see the
+    // top of this file); |V| is at most the vertices' scale on that axis, |P| the segment's.
+    double squares = squaredLength + query.radius * query.radius;
+    for (int a = 0; a < 3; ++a) {
+        const double p = std::max(std::fabs(query.lo[a]), std::fabs(query.hi[a]));
+        const double sum = axisVertexScale[a] + p;
+        squares += sum * sum;
+    }
+    query.vertexReach =
+        std::sqrt(contactDistance * contactDistance + vertexRoundingPerUnit2 * squares) +
+        query.linear;
+    query.vertexReach = std::min(query.vertexReach, query.reach);
 }
 
-double CollisionGrid::cellReachOf(const Query& query, double sliverFactor, double frameSlack,
-                                  double frameTilt) {
-    return query.reach * (1.0 + frameTilt) + sliverFactor * query.margin + frameSlack;
+double CollisionGrid::cellReach(const Query& query) const {
+    return std::max(query.vertexReach, query.localReach * (1.0 + largestFrameTilt) +
+                                           largestSliverFactor * query.margin + largestFrameSlack);
 }
 
-double CollisionGrid::growth(const TriangleBox& box, const Query& query) {
-    return query.reach * (1.0 + BoundCode::value(box.frameTilt)) +
+double CollisionGrid::faceEdgeGrowth(const TriangleBox& box, const Query& query) {
+    return query.localReach * (1.0 + BoundCode::value(box.frameTilt)) +
            BoundCode::value(box.sliverFactor) * query.margin + BoundCode::value(box.frameSlack);
 }
 
@@ -435,7 +473,7 @@ bool CollisionGrid::reaches(const TriangleBox& box, const Query& query) {
     if (box.always) {
         return true;
     }
-    const double grow = growth(box, query);
+    const double grow = std::max(vertexGrowth(query), faceEdgeGrowth(box, query));
     for (int a = 0; a < 3; ++a) {
         if (box.lo[a] - grow > query.hi[a] || box.hi[a] + grow < query.lo[a]) {
             return false;
@@ -532,7 +570,7 @@ void CollisionGrid::candidates(Vector3 start, Vector3 end, float radius, float i
 
     // How far from the segment a contact can be reported (see the top of this file).
     Query query;
-    setReach(query, start, end, radius, insideMargin, vertexScale);
+    setQuery(query, start, end, radius, insideMargin);
 
     // A query that is not finite gets every triangle, with no bound, as the plain scan
     // would test them.
@@ -549,24 +587,16 @@ void CollisionGrid::candidates(Vector3 start, Vector3 end, float radius, float i
     int to[3];
     long long cellsCovered = 1;
     bool missesBinned = false;
-    const double cellReach =
-        cellReachOf(query, largestSliverFactor, largestFrameSlack, largestFrameTilt);
+    const double reachOfCells = cellReach(query);
     for (int a = 0; a < 3; ++a) {
-        query.start[a] = start[a];
-        query.delta[a] = static_cast<double>(end[a]) - start[a];
-        query.inverseDelta[a] = 1.0 / query.delta[a];
-        query.lo[a] = std::min(start[a], end[a]);
-        query.hi[a] = std::max(start[a], end[a]);
-        from[a] = cellOf(a, query.lo[a] - cellReach);
-        to[a] = cellOf(a, query.hi[a] + cellReach);
+        from[a] = cellOf(a, query.lo[a] - reachOfCells);
+        to[a] = cellOf(a, query.hi[a] + reachOfCells);
         cellsCovered *= to[a] - from[a] + 1;
         // No binned triangle's grown box can reach a segment beyond the box of them all
         // grown by the most that any one grows.
-        missesBinned = missesBinned || binnedLo[a] - cellReach > query.hi[a] ||
-                       binnedHi[a] + cellReach < query.lo[a];
+        missesBinned = missesBinned || binnedLo[a] - reachOfCells > query.hi[a] ||
+                       binnedHi[a] + reachOfCells < query.lo[a];
     }
-
-    setLocalReach(query);
 
     if (missesBinned) {
         // Only the triangles that every query visits.
@@ -606,10 +636,7 @@ void CollisionGrid::candidates(Vector3 start, Vector3 end, float radius, float i
         const auto widened = [&](double grow) {
             return query.radius + earliestContactSafety * std::max(grow - query.radius, 0.0);
         };
-        const double grow = growth(box, query);
-        const double localGrow =
-            grow - (query.reach - query.localReach) * (1.0 + BoundCode::value(box.frameTilt));
-        c.vertexBound = earliestContact(box, query, widened(grow));
-        c.faceEdgeBound = earliestContact(box, query, widened(localGrow));
+        c.vertexBound = earliestContact(box, query, widened(vertexGrowth(query)));
+        c.faceEdgeBound = earliestContact(box, query, widened(faceEdgeGrowth(box, query)));
     }
 }

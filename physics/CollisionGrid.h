@@ -87,25 +87,27 @@ class CollisionGrid {
         double inverseDelta[3];
         double lo[3];
         double hi[3];
+        // How far from the segment any test can report a contact: bounds the cells walked.
         double reach;
         double margin;
-        // The same reach without the squared world coordinates of the vertex test, for the
-        // face and edge tests (see the .cpp).
+        // The reach of the face and edge tests, whose squared coordinates are those of a
+        // frame at a vertex of the triangle (see the .cpp).
         double localReach;
+        // The reach of the vertex tests, whose squares of world coordinates err by an
+        // amount that the coordinates of the segment and of the vertices bound per axis.
+        double vertexReach;
         // |radius| and the linear rounding bound.
         double radius;
         double linear;
     };
-    // The reach and margin of a query against triangles up to vertexScale from the origin.
-    static void setReach(Query& query, Vector3 start, Vector3 end, float radius, float insideMargin,
-                         double vertexScale);
-    // Sets the query's localReach from its reach and segment.
-    void setLocalReach(Query& query) const;
-    // How far a contact can be reported beyond the box of triangles with these factors.
-    static double cellReachOf(const Query& query, double sliverFactor, double frameSlack,
-                              double frameTilt);
-    // How far a contact can be reported from the triangle's vertex box.
-    static double growth(const TriangleBox& box, const Query& query);
+    // The segment, the reaches and the margin of a query against this grid's triangles.
+    void setQuery(Query& query, Vector3 start, Vector3 end, float radius, float insideMargin) const;
+    // How far from the box of the triangles kept in cells a contact can be reported.
+    double cellReach(const Query& query) const;
+    // How far from the triangle's vertex box its face and edge tests, and its vertex tests,
+    // can report a contact.
+    static double faceEdgeGrowth(const TriangleBox& box, const Query& query);
+    static double vertexGrowth(const Query& query) { return query.vertexReach; }
     // Whether the segment's box meets the grown vertex box.
     static bool reaches(const TriangleBox& box, const Query& query);
     // The bound on the earliest contact of a triangle that reaches the segment's box, for
@@ -116,8 +118,10 @@ class CollisionGrid {
     std::vector<TriangleBox> boxes;
 
     std::vector<std::int32_t> alwaysVisited;
-    // The largest coordinate magnitude of the patch's vertices: scales the rounding bounds.
+    // The largest coordinate magnitude of the vertices of the triangles kept in cells, over
+    // all axes and per axis: they scale the rounding bounds.
     double vertexScale = 0.0;
+    double axisVertexScale[3] = {0.0, 0.0, 0.0};
     // The largest sliverFactor, frameSlack and frameTilt of the triangles kept in cells.
     double largestSliverFactor = 0.0;
     double largestFrameSlack = 0.0;

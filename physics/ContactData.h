@@ -7,7 +7,8 @@ struct Matrix4;
 // a transformed point, m[i], m[i + 4], m[i + 8] and the translation m[i + 12]. The fourth
 // row of a frame is always (0, 0, 0, 1) and is not kept.
 struct FrameRows {
-    float row[3][4] = {{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}};
+    float row[3][4] = {
+        {1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}};
 
     static FrameRows of(const Matrix4& m);
 };

@@ -11,8 +11,8 @@
 #include "physics/Ball.h"
 #include "physics/CollisionGrid.h"
 #include "physics/ContactData.h"
-#include "physics/SweepIndex.h"
 #include "physics/PhysicsConstants.h"
+#include "physics/SweepIndex.h"
 #include "world/Patch.h"
 
 PhysicsEngine::PhysicsEngine()
@@ -133,8 +133,8 @@ bool insideStandardTriangle(const ContactData& shape, float x, float z, float to
     return z >= -tolerance;
 }
 
-float faceTime(const SweptBall& ball, Point v0, Point normal, float approach, const FrameRows& frame,
-               const ContactData& shape, float tolerance) {
+float faceTime(const SweptBall& ball, Point v0, Point normal, float approach,
+               const FrameRows& frame, const ContactData& shape, float tolerance) {
     // The ball must not move along the normal.
     if (approach > 0.0f) {
         return noContact;
@@ -519,8 +519,8 @@ void PatchSearch::evaluateFaceAndEdges(const ContactData& data, TriangleTimes& t
     // A sliver too thin for its face to be placed in its frame has none; its edges and
     // vertices stand for it. An edge that its frame cannot place has no test either.
     if (data.faceUsable) {
-        times.face = faceTime(ball, pointOf(data.vertex[0]), n, approach, data.frame[0], data,
-                              tolerance);
+        times.face =
+            faceTime(ball, pointOf(data.vertex[0]), n, approach, data.frame[0], data, tolerance);
     }
     for (int k = 0; k < 3; ++k) {
         if (data.edgeUsable[k]) {
@@ -589,7 +589,8 @@ float PhysicsEngine::faceTest(Vector3 p0, Vector3 p1, float radius, const Triang
 float PhysicsEngine::edgeTest(Vector3 p0, Vector3 p1, float radius, Vector3 edgeEnd,
                               const Matrix4* frame, Vector3 normal) const {
     const SweptBall ball = sweptBall(p0, p1, radius);
-    return edgeTime(ball, edgeEnd.x, FrameRows::of(*frame), dot(ball.displacement, pointOf(normal)));
+    return edgeTime(ball, edgeEnd.x, FrameRows::of(*frame),
+                    dot(ball.displacement, pointOf(normal)));
 }
 
 float PhysicsEngine::vertexTest(Vector3 p0, Vector3 p1, float radius, Vector3 vertex,

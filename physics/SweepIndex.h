@@ -30,7 +30,9 @@ class SweepIndex {
     std::int32_t entryCount() const { return static_cast<std::int32_t>(triangles.size()); }
     // The patch, as its place in the list, the triangle and its record of entry i.
     std::int32_t patchOf(std::int32_t i) const { return patches[static_cast<std::size_t>(i)]; }
-    const Triangle& triangle(std::int32_t i) const { return *triangles[static_cast<std::size_t>(i)]; }
+    const Triangle& triangle(std::int32_t i) const {
+        return *triangles[static_cast<std::size_t>(i)];
+    }
     const ContactData& record(std::int32_t i) const { return records[static_cast<std::size_t>(i)]; }
 
     const CollisionGrid& grid() const { return collisionGrid; }

@@ -211,6 +211,65 @@ TEST(CollisionGrid, NoTestReportsATimeBeforeItsBound) {
     }
 }
 
+// Far out, the vertex test's squares of world coordinates err by far more than the linear
+// rounding allowance covers, and the test reports contacts with vertices that the ball
+// passes farther than its radius from: at 1000 units, out to about half a unit. Balls
+// passing the corners of a field there at up to a unit, with the exact closest distance in
+// double: the grid lists every triangle whose vertex test reports a contact, also the
+// contacts that only rounding makes.
+TEST(CollisionGrid, ListsTheVertexContactsThatOnlyRoundingMakesFarOut) {
+    GridTerrain field;
+    addHeightField(field, 16, 1.5f, 1000.0f, -1000.0f,
+                   [](int i, int j) { return 0.2f * static_cast<float>((i + 2 * j) % 3); });
+    const Patch& patch = field.patch;
+    const CollisionGrid grid(patch);
+    PhysicsEngine engine;
+    std::mt19937 random(20261224);
+    std::uniform_real_distribution<float> signedUnit(-1.0f, 1.0f);
+    std::vector<std::int32_t> candidates;
+    int roundingContacts = 0;
+    constexpr int sweeps = 4000;
+    for (int q = 0; q < sweeps; ++q) {
+        const Triangle& aimed = *patch.getTriangle(
+            static_cast<int>(random() % static_cast<unsigned>(patch.triangleCount())));
+        const Vector3 corner = *aimed.getVertex(static_cast<int>(random() % 3));
+        // A short drop past the corner, off to the side by up to a unit.
+        const Vector3 side(signedUnit(random), 0.0f, signedUnit(random));
+        const Vector3 start = corner + side + Vector3(0.0f, 0.3f, 0.0f);
+        const Vector3 end =
+            start + Vector3(0.05f * signedUnit(random), -0.6f, 0.05f * signedUnit(random));
+        const float radius = 0.1f;
+        grid.candidates(start, end, radius, engine.getTolerance(), candidates);
+        for (int i = 0; i < patch.triangleCount(); ++i) {
+            const Triangle& t = *patch.getTriangle(i);
+            for (int j = 0; j < 3; ++j) {
+                const Vector3 v = *t.getVertex(j);
+                if (engine.vertexTest(start, end, radius, v, t.getNormal()) == 1.0f) {
+                    continue;
+                }
+                ASSERT_TRUE(std::binary_search(candidates.begin(), candidates.end(), i))
+                    << "triangle " << i << " left out, its vertex " << v << " touched by " << start
+                    << " -> " << end;
+                // The exact closest approach of the segment to the vertex.
+                const double d[3] = {double{end.x} - start.x, double{end.y} - start.y,
+                                     double{end.z} - start.z};
+                const double w[3] = {double{start.x} - v.x, double{start.y} - v.y,
+                                     double{start.z} - v.z};
+                const double dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+                const double t0 =
+                    std::clamp(-(w[0] * d[0] + w[1] * d[1] + w[2] * d[2]) / dd, 0.0, 1.0);
+                double closest = 0.0;
+                for (int a = 0; a < 3; ++a) {
+                    closest += (w[a] + t0 * d[a]) * (w[a] + t0 * d[a]);
+                }
+                roundingContacts += std::sqrt(closest) > 1.05 * radius ? 1 : 0;
+            }
+        }
+    }
+    // The sweeps do probe the contacts that only rounding makes.
+    EXPECT_GT(roundingContacts, sweeps / 20);
+}
+
 TEST(CollisionGrid, ListsFewTrianglesForABallNearTheTerrain) {
     const Patch& patch = terrains()[0]->patch;
     const CollisionGrid grid(patch);
