@@ -45,14 +45,6 @@ Vector3& Vector3::operator*=(float s) {
     return *this;
 }
 
-float& Vector3::operator[](int i) {
-    return i == 0 ? x : (i == 1 ? y : z);
-}
-
-float Vector3::operator[](int i) const {
-    return i == 0 ? x : (i == 1 ? y : z);
-}
-
 float Vector3::dot(const Vector3& other) const {
     return x * other.x + y * other.y + z * other.z;
 }

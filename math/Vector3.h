@@ -31,8 +31,8 @@ class Vector3 {
     Vector3& operator*=(float s);
 
     // Component i: 0 is x, 1 is y, 2 is z. No range check.
-    float& operator[](int i);
-    float operator[](int i) const;
+    float& operator[](int i) { return i == 0 ? x : (i == 1 ? y : z); }
+    float operator[](int i) const { return i == 0 ? x : (i == 1 ? y : z); }
 
     float dot(const Vector3& other) const;
     // Right-handed product of this vector with other, in that order.

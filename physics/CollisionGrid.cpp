@@ -211,16 +211,7 @@ struct BoundCode {
     static constexpr int offset = 128;
     static constexpr double stepsPerOctave = 8.0;
 
-    static double value(std::uint8_t code) {
-        static const std::array<double, 256> values = [] {
-            std::array<double, 256> v{};
-            for (int c = 1; c < 256; ++c) {
-                v[static_cast<std::size_t>(c)] = std::exp2((c - offset) / stepsPerOctave);
-            }
-            return v;
-        }();
-        return values[code];
-    }
+    static double value(std::uint8_t code) { return values[code]; }
     static bool fits(double x) { return x >= 0.0 && x <= value(255); }
     // The smallest code whose value is at least x (which fits).
     static std::uint8_t of(double x) {
@@ -234,7 +225,19 @@ struct BoundCode {
         }
         return static_cast<std::uint8_t>(code);
     }
+
+  private:
+    // The value of every code, computed once before any grid is built.
+    static const std::array<double, 256> values;
 };
+
+const std::array<double, 256> BoundCode::values = [] {
+    std::array<double, 256> v{};
+    for (int c = 1; c < 256; ++c) {
+        v[static_cast<std::size_t>(c)] = std::exp2((c - offset) / stepsPerOctave);
+    }
+    return v;
+}();
 
 }  // namespace
 
@@ -482,29 +485,33 @@ bool CollisionGrid::reaches(const TriangleBox& box, const Query& query) {
     return true;
 }
 
-double CollisionGrid::earliestContact(const TriangleBox& box, const Query& query, double grow) {
+void CollisionGrid::earliestContacts(const TriangleBox& box, const Query& query,
+                                     const double (&grow)[2], double (&bound)[2]) {
     if (box.always) {
-        return 0.0;
+        bound[0] = 0.0;
+        bound[1] = 0.0;
+        return;
     }
     // The times at which the segment is within the grown box on every axis: a slab each.
-    double enter = 0.0;
-    double leave = 1.0;
+    double enter[2] = {0.0, 0.0};
+    double leave[2] = {1.0, 1.0};
+    bool never[2] = {false, false};
     for (int a = 0; a < 3; ++a) {
         const double d = query.delta[a];
         const double rounding = positionRounding * (std::fabs(box.lo[a]) + std::fabs(box.hi[a]) +
                                                     std::fabs(query.start[a]) + std::fabs(d));
-        const double lo = box.lo[a] - grow - rounding;
-        const double hi = box.hi[a] + grow + rounding;
-        if (d == 0.0) {
-            if (query.start[a] < lo || query.start[a] > hi) {
-                return HUGE_VAL;
+        for (int g = 0; g < 2; ++g) {
+            const double lo = box.lo[a] - grow[g] - rounding;
+            const double hi = box.hi[a] + grow[g] + rounding;
+            if (d == 0.0) {
+                never[g] = never[g] || query.start[a] < lo || query.start[a] > hi;
+                continue;
             }
-            continue;
+            const double tLo = (lo - query.start[a]) * query.inverseDelta[a];
+            const double tHi = (hi - query.start[a]) * query.inverseDelta[a];
+            enter[g] = std::max(enter[g], std::min(tLo, tHi));
+            leave[g] = std::min(leave[g], std::max(tLo, tHi));
         }
-        const double tLo = (lo - query.start[a]) * query.inverseDelta[a];
-        const double tHi = (hi - query.start[a]) * query.inverseDelta[a];
-        enter = std::max(enter, std::min(tLo, tHi));
-        leave = std::min(leave, std::max(tLo, tHi));
     }
 
     // The times at which the centre is within the grown reach of the band along the normal
@@ -525,24 +532,21 @@ double CollisionGrid::earliestContact(const TriangleBox& box, const Query& query
     }
     const double h = n[0] * query.start[0] + n[1] * query.start[1] + n[2] * query.start[2];
     const double dh = n[0] * query.delta[0] + n[1] * query.delta[1] + n[2] * query.delta[2];
-    const double band = grow * planeScale + positionRounding * magnitudes;
-    const double bandLo = planeLo - band;
-    const double bandHi = planeHi + band;
-    if (dh == 0.0) {
-        if (h < bandLo || h > bandHi) {
-            return HUGE_VAL;
+    for (int g = 0; g < 2; ++g) {
+        const double band = grow[g] * planeScale + positionRounding * magnitudes;
+        const double bandLo = planeLo - band;
+        const double bandHi = planeHi + band;
+        if (dh == 0.0) {
+            never[g] = never[g] || h < bandLo || h > bandHi;
+        } else {
+            const double tLo = (bandLo - h) / dh;
+            const double tHi = (bandHi - h) / dh;
+            enter[g] = std::max(enter[g], std::min(tLo, tHi));
+            leave[g] = std::min(leave[g], std::max(tLo, tHi));
         }
-    } else {
-        const double tLo = (bandLo - h) / dh;
-        const double tHi = (bandHi - h) / dh;
-        enter = std::max(enter, std::min(tLo, tHi));
-        leave = std::min(leave, std::max(tLo, tHi));
+        const bool missed = never[g] || enter[g] > leave[g] + timeRounding;
+        bound[g] = missed ? HUGE_VAL : enter[g] - timeRounding;
     }
-
-    if (enter > leave + timeRounding) {
-        return HUGE_VAL;
-    }
-    return enter - timeRounding;
 }
 
 void CollisionGrid::addIfReached(std::int32_t i, const Query& query,
@@ -636,7 +640,10 @@ void CollisionGrid::candidates(Vector3 start, Vector3 end, float radius, float i
         const auto widened = [&](double grow) {
             return query.radius + earliestContactSafety * std::max(grow - query.radius, 0.0);
         };
-        c.vertexBound = earliestContact(box, query, widened(vertexGrowth(query)));
-        c.faceEdgeBound = earliestContact(box, query, widened(faceEdgeGrowth(box, query)));
+        const double grow[2] = {widened(vertexGrowth(query)), widened(faceEdgeGrowth(box, query))};
+        double bound[2];
+        earliestContacts(box, query, grow, bound);
+        c.vertexBound = bound[0];
+        c.faceEdgeBound = bound[1];
     }
 }

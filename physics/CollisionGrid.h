@@ -110,9 +110,10 @@ class CollisionGrid {
     static double vertexGrowth(const Query& query) { return query.vertexReach; }
     // Whether the segment's box meets the grown vertex box.
     static bool reaches(const TriangleBox& box, const Query& query);
-    // The bound on the earliest contact of a triangle that reaches the segment's box, for
-    // tests that report contacts within grow of its vertex box.
-    static double earliestContact(const TriangleBox& box, const Query& query, double grow);
+    // The bounds on the earliest contact of a triangle that reaches the segment's box, for
+    // tests that report contacts within grow[0], and within grow[1], of its vertex box.
+    static void earliestContacts(const TriangleBox& box, const Query& query,
+                                 const double (&grow)[2], double (&bound)[2]);
     void addIfReached(std::int32_t i, const Query& query, std::vector<Candidate>& out) const;
 
     std::vector<TriangleBox> boxes;

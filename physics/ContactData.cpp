@@ -4,18 +4,9 @@
 #include "math/Matrix4.h"
 #include "math/Vector3.h"
 
-FrameRows FrameRows::of(const Matrix4& m) {
-    FrameRows rows;
-    for (int i = 0; i < 3; ++i) {
-        for (int c = 0; c < 4; ++c) {
-            rows.row[i][c] = m[4 * c + i];
-        }
-    }
-    return rows;
-}
-
 ContactData ContactData::of(const Triangle& triangle) {
     ContactData data;
+    data.frames = triangle.getFrame(0);
     if (triangle.isDegenerate()) {
         return data;
     }
@@ -33,7 +24,6 @@ ContactData ContactData::of(const Triangle& triangle) {
     data.faceUsable = triangle.hasUsableFace();
     for (int k = 0; k < 3; ++k) {
         data.edgeLength[k] = triangle.getEdgeEnd(k).x;
-        data.frame[k] = FrameRows::of(*triangle.getFrame(k));
         data.edgeUsable[k] = triangle.hasUsableEdge(k);
     }
     const Triangle* standard = triangle.getStandardCopy();

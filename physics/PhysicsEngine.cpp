@@ -47,15 +47,14 @@ float dot(Point a, Point b) {
 }
 
 // Component i of p.transformPoint(m), summed in the same order as there.
-float transformed(const FrameRows& m, int i, Point p) {
-    const float* row = m.row[i];
+inline float transformed(const Matrix4& m, int i, Point p) {
     float accumulator = 0.0f;
-    accumulator += p.x * row[0] + p.y * row[1] + p.z * row[2];
-    accumulator += row[3];
+    accumulator += p.x * m[i] + p.y * m[i + 4] + p.z * m[i + 8];
+    accumulator += m[i + 12];
     return accumulator;
 }
 
-Point transformed(const FrameRows& m, Point p) {
+inline Point transformed(const Matrix4& m, Point p) {
     return {transformed(m, 0, p), transformed(m, 1, p), transformed(m, 2, p)};
 }
 
@@ -133,8 +132,8 @@ bool insideStandardTriangle(const ContactData& shape, float x, float z, float to
     return z >= -tolerance;
 }
 
-float faceTime(const SweptBall& ball, Point v0, Point normal, float approach,
-               const FrameRows& frame, const ContactData& shape, float tolerance) {
+float faceTime(const SweptBall& ball, Point v0, Point normal, float approach, const Matrix4& frame,
+               const ContactData& shape, float tolerance) {
     // The ball must not move along the normal.
     if (approach > 0.0f) {
         return noContact;
@@ -188,7 +187,7 @@ float faceTime(const SweptBall& ball, Point v0, Point normal, float approach,
     return t;
 }
 
-float edgeTime(const SweptBall& ball, float edgeLength, const FrameRows& frame, float approach) {
+float edgeTime(const SweptBall& ball, float edgeLength, const Matrix4& frame, float approach) {
     // The ball must move against the normal: a ball moving parallel to the face does not
     // touch an edge either.
     if (approach >= 0.0f) {
@@ -250,6 +249,15 @@ struct PatchSearch {
     // Takes the triangle's times into the earliest contact and its normal, in the order of
     // the tests.
     void combine(const Triangle& triangle, const TriangleTimes& times);
+    // Writes the normal of the best contact so far, if not yet written.
+    void finish();
+
+    // The smoothed normal of a vertex or edge contact is formed only once it is needed (by
+    // a face blended into it, or at the end), not for every contact that a later and
+    // earlier one replaces: the triangle of the contact, and its vertex j (0 to 2) or
+    // edge k (3 + k); none when the normal is written.
+    const Triangle* pendingTriangle = nullptr;
+    int pendingFeature = 0;
 };
 
 }  // namespace
@@ -391,6 +399,7 @@ float PhysicsEngine::sweepPatch(Vector3 start, Vector3 end, float radius, const 
         search.evaluateFaceAndEdges(data, times);
         search.combine(triangle, times);
     }
+    search.finish();
     return search.tBest;
 }
 
@@ -463,16 +472,25 @@ float PhysicsEngine::searchIndex(const SweepIndex& index, const Patch* patches, 
         }
         const ContactData& data = index.record(candidates[group.candidate].index);
         TriangleTimes& found = times[group.candidate];
+        // Only contacts are kept: a time of 1 changes no search.
+        const auto keep = [&](float t) {
+            if (t < noContact) {
+                foundTimes.push_back(t);
+                earliestFound = std::min(earliestFound, t);
+            }
+        };
         if (group.faceAndEdges) {
             probe.evaluateFaceAndEdges(data, found);
-            foundTimes.insert(foundTimes.end(),
-                              {found.face, found.edge[0], found.edge[1], found.edge[2]});
+            keep(found.face);
+            for (const float t : found.edge) {
+                keep(t);
+            }
         } else {
             probe.evaluateVertices(data, found);
-            foundTimes.insert(foundTimes.end(),
-                              {found.vertex[0], found.vertex[1], found.vertex[2]});
+            for (const float t : found.vertex) {
+                keep(t);
+            }
         }
-        earliestFound = std::min(earliestFound, found.earliest());
     }
     for (; run < groups.size(); ++run) {
         if (groups[run].faceAndEdges) {
@@ -493,7 +511,10 @@ float PhysicsEngine::searchIndex(const SweepIndex& index, const Patch* patches, 
                 search.combine(index.triangle(candidates[c].index), times[c]);
             }
         }
+        // Only the winner's normal is formed: a patch that does not win leaves n to the
+        // next one, whose search reads it only after writing it (a blend needs a contact).
         if (search.tBest < tMin) {
+            search.finish();
             tMin = search.tBest;
             nBest = n;
         }
@@ -520,11 +541,11 @@ void PatchSearch::evaluateFaceAndEdges(const ContactData& data, TriangleTimes& t
     // vertices stand for it. An edge that its frame cannot place has no test either.
     if (data.faceUsable) {
         times.face =
-            faceTime(ball, pointOf(data.vertex[0]), n, approach, data.frame[0], data, tolerance);
+            faceTime(ball, pointOf(data.vertex[0]), n, approach, data.frames[0], data, tolerance);
     }
     for (int k = 0; k < 3; ++k) {
         if (data.edgeUsable[k]) {
-            times.edge[k] = edgeTime(ball, data.edgeLength[k], data.frame[k], approach);
+            times.edge[k] = edgeTime(ball, data.edgeLength[k], data.frames[k], approach);
         }
     }
 }
@@ -535,6 +556,7 @@ void PatchSearch::combine(const Triangle& triangle, const TriangleTimes& times) 
     const float tf = times.face;
     const bool touched = tf < noContact;
     if (touched && tBest != noContact && std::fabs(tf - tBest) < tolerance) {
+        finish();
         Vector3 blended = normal + triangle.getNormal();
         blended.normalize();
         // Normals that cancel have no direction: keep the current one.
@@ -544,25 +566,39 @@ void PatchSearch::combine(const Triangle& triangle, const TriangleTimes& times) 
     } else if (tf < tBest) {
         tBest = tf;
         normal = triangle.getNormal();
+        pendingTriangle = nullptr;
     }
 
-    // Vertices: the smoothed normal at the vertex, only when strictly earlier.
+    // Vertices, then edges: the smoothed normal there, only when strictly earlier.
     for (int j = 0; j < 3; ++j) {
         if (times.vertex[j] < tBest) {
             tBest = times.vertex[j];
-            normal = triangle.vertexNormal(ball.direction, *triangle.getVertex(j));
+            pendingTriangle = &triangle;
+            pendingFeature = j;
         }
     }
-
-    // Edges: the smoothed normal along the edge, only when strictly earlier.
     for (int k = 0; k < 3; ++k) {
         if (times.edge[k] < tBest) {
             tBest = times.edge[k];
-            normal = triangle.edgeNormal(ball.direction,
-                                         *triangle.getVertex(Triangle::edgeStartVertex[k]),
-                                         *triangle.getVertex(Triangle::edgeEndVertex[k]));
+            pendingTriangle = &triangle;
+            pendingFeature = 3 + k;
         }
     }
+}
+
+void PatchSearch::finish() {
+    if (pendingTriangle == nullptr) {
+        return;
+    }
+    const Triangle& t = *pendingTriangle;
+    if (pendingFeature < 3) {
+        normal = t.vertexNormal(ball.direction, *t.getVertex(pendingFeature));
+    } else {
+        const int k = pendingFeature - 3;
+        normal = t.edgeNormal(ball.direction, *t.getVertex(Triangle::edgeStartVertex[k]),
+                              *t.getVertex(Triangle::edgeEndVertex[k]));
+    }
+    pendingTriangle = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -583,14 +619,13 @@ float PhysicsEngine::faceTest(Vector3 p0, Vector3 p1, float radius, const Triang
     const SweptBall ball = sweptBall(p0, p1, radius);
     const Point n = pointOf(normal);
     return faceTime(ball, pointOf(*triangle.getVertex(0)), n, dot(ball.displacement, n),
-                    FrameRows::of(*triangle.getFrame(0)), ContactData::of(triangle), tolerance);
+                    *triangle.getFrame(0), ContactData::of(triangle), tolerance);
 }
 
 float PhysicsEngine::edgeTest(Vector3 p0, Vector3 p1, float radius, Vector3 edgeEnd,
                               const Matrix4* frame, Vector3 normal) const {
     const SweptBall ball = sweptBall(p0, p1, radius);
-    return edgeTime(ball, edgeEnd.x, FrameRows::of(*frame),
-                    dot(ball.displacement, pointOf(normal)));
+    return edgeTime(ball, edgeEnd.x, *frame, dot(ball.displacement, pointOf(normal)));
 }
 
 float PhysicsEngine::vertexTest(Vector3 p0, Vector3 p1, float radius, Vector3 vertex,
