@@ -104,7 +104,9 @@ constexpr double frameSafety = 2.0;
 constexpr double largestBinnedFrameTilt = 0.05;
 // Cells per triangle at most, and cells along one axis at most.
 constexpr int cellsPerTriangle = 2;
-constexpr int cellsPerAxis = 1024;
+constexpr int cellsPerAxis = 4096;
+// A triangle wider in x or z than this many times the mean is tested by every query.
+constexpr double largeTriangleExtent = 4.0;
 // Each try of a coarser grid widens the cells by this factor.
 constexpr double cellWidening = 1.25;
 // The bound on the earliest contact uses the vertex box grown by this many times the reach.
@@ -241,17 +243,6 @@ const std::array<double, 256> BoundCode::values = [] {
 
 }  // namespace
 
-template <typename Action>
-void CollisionGrid::forEachCell(const int from[3], const int to[3], Action&& action) const {
-    for (int z = from[2]; z <= to[2]; ++z) {
-        for (int y = from[1]; y <= to[1]; ++y) {
-            for (int x = from[0]; x <= to[0]; ++x) {
-                action(static_cast<std::size_t>((z * cells[1] + y) * cells[0] + x));
-            }
-        }
-    }
-}
-
 namespace {
 
 std::vector<const Triangle*> trianglesOf(const Patch& patch) {
@@ -266,20 +257,20 @@ std::vector<const Triangle*> trianglesOf(const Patch& patch) {
 
 CollisionGrid::CollisionGrid(const Patch& patch) : CollisionGrid(trianglesOf(patch)) {}
 
-CollisionGrid::CollisionGrid(const std::vector<const Triangle*>& triangles) {
-    const int count = static_cast<int>(triangles.size());
-    boxes.resize(static_cast<std::size_t>(count));
+CollisionGrid::CollisionGrid(const std::vector<const Triangle*>& triangles)
+    : count(static_cast<std::int32_t>(triangles.size())) {
+    std::vector<TriangleBox> boxes(triangles.size());
 
-    // Each triangle's vertex box and sliver factor; the box of all the binned ones.
-    double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
-    double hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    // Each triangle's vertex box, normal and factors; the scales of all that are tested
+    // by their box, and the mean extent across x and z of the regular ones.
     double extentSum = 0.0;
-    int binned = 0;
-    for (int i = 0; i < count; ++i) {
+    int regular = 0;
+    for (std::int32_t i = 0; i < count; ++i) {
         const Triangle& triangle = *triangles[static_cast<std::size_t>(i)];
         const Vector3 v[3] = {*triangle.getVertex(0), *triangle.getVertex(1),
                               *triangle.getVertex(2)};
         TriangleBox& box = boxes[static_cast<std::size_t>(i)];
+        box.index = i;
         for (int a = 0; a < 3; ++a) {
             box.lo[a] = std::min({v[0][a], v[1][a], v[2][a]});
             box.hi[a] = std::max({v[0][a], v[1][a], v[2][a]});
@@ -311,7 +302,6 @@ CollisionGrid::CollisionGrid(const std::vector<const Triangle*>& triangles) {
             box.normal[a] = n[a];
         }
         if (box.always) {
-            alwaysVisited.push_back(i);
             continue;
         }
         vertexScale = std::max(
@@ -322,82 +312,95 @@ CollisionGrid::CollisionGrid(const std::vector<const Triangle*>& triangles) {
                     std::max(axisVertexScale[a], std::fabs(static_cast<double>(corner[a])));
             }
         }
+        largestEdge = std::max(largestEdge, longestEdge(v[0], v[1], v[2]));
+        extentSum += std::max(static_cast<double>(box.hi[0]) - box.lo[0],
+                              static_cast<double>(box.hi[2]) - box.lo[2]);
+        ++regular;
+    }
+
+    // Cells about as wide as a triangle, coarser until there are not too many of them. A
+    // triangle much wider than that is tested by every query instead, so that the few
+    // large ones do not widen the walk of all.
+    const double meanExtent = regular > 0 ? extentSum / regular : 0.0;
+    const auto isLarge = [&](const TriangleBox& box) {
+        return static_cast<double>(box.hi[0]) - box.lo[0] > largeTriangleExtent * meanExtent ||
+               static_cast<double>(box.hi[2]) - box.lo[2] > largeTriangleExtent * meanExtent;
+    };
+    double lo[2] = {HUGE_VAL, HUGE_VAL};
+    double hi[2] = {-HUGE_VAL, -HUGE_VAL};
+    int binned = 0;
+    for (const TriangleBox& box : boxes) {
+        if (box.always || isLarge(box)) {
+            visitedBoxes.push_back(box);
+            continue;
+        }
         largestSliverFactor = std::max(largestSliverFactor, BoundCode::value(box.sliverFactor));
         largestFrameSlack = std::max(largestFrameSlack, BoundCode::value(box.frameSlack));
         largestFrameTilt = std::max(largestFrameTilt, BoundCode::value(box.frameTilt));
-        largestEdge = std::max(largestEdge, longestEdge(v[0], v[1], v[2]));
-        double extent = 0.0;
-        for (int a = 0; a < 3; ++a) {
-            lo[a] = std::min(lo[a], static_cast<double>(box.lo[a]));
-            hi[a] = std::max(hi[a], static_cast<double>(box.hi[a]));
-            extent = std::max(extent, static_cast<double>(box.hi[a]) - box.lo[a]);
+        for (int g = 0; g < 2; ++g) {
+            const int a = gridAxis[g];
+            const double centre = centreOf(box, a);
+            lo[g] = std::min(lo[g], centre);
+            hi[g] = std::max(hi[g], centre);
+            largestHalfExtent[g] =
+                std::max(largestHalfExtent[g], 0.5 * (static_cast<double>(box.hi[a]) - box.lo[a]));
         }
-        extentSum += extent;
+        for (int a = 0; a < 3; ++a) {
+            binnedLo[a] = std::min(binnedLo[a], static_cast<double>(box.lo[a]));
+            binnedHi[a] = std::max(binnedHi[a], static_cast<double>(box.hi[a]));
+        }
         ++binned;
     }
-
-    // With nothing in cells, the binned box is empty and every query misses it.
-    for (int a = 0; a < 3; ++a) {
-        binnedLo[a] = HUGE_VAL;
-        binnedHi[a] = -HUGE_VAL;
-    }
-    // Cells about as wide as a triangle, coarser until there are not too many of them.
     if (binned > 0) {
-        double width = extentSum / binned;
+        double width = meanExtent;
         const long long cellBudget = static_cast<long long>(cellsPerTriangle) * binned + 8;
         for (;;) {
-            long long total = 1;
-            for (int a = 0; a < 3; ++a) {
-                const double span = hi[a] - lo[a];
+            for (int g = 0; g < 2; ++g) {
+                const double span = hi[g] - lo[g];
                 const double wanted = width > 0.0 ? std::floor(span / width) + 1.0 : 1.0;
-                cells[a] = static_cast<int>(std::clamp(wanted, 1.0, double{cellsPerAxis}));
-                total *= cells[a];
+                cells[g] = static_cast<int>(std::clamp(wanted, 1.0, double{cellsPerAxis}));
             }
-            if (total <= cellBudget) {
+            if (static_cast<long long>(cells[0]) * cells[1] <= cellBudget) {
                 break;
             }
             width *= cellWidening;
         }
-        for (int a = 0; a < 3; ++a) {
-            binnedLo[a] = lo[a];
-            binnedHi[a] = hi[a];
-            origin[a] = lo[a];
-            const double span = hi[a] - lo[a];
-            inverseCellSize[a] = span > 0.0 ? cells[a] / span : 0.0;
+        for (int g = 0; g < 2; ++g) {
+            origin[g] = lo[g];
+            const double span = hi[g] - lo[g];
+            inverseCellSize[g] = span > 0.0 ? cells[g] / span : 0.0;
         }
     }
 
-    // Each binned triangle goes into every cell that its vertex box overlaps: count, then
-    // fill, so that each cell's list is in ascending order.
+    // Each binned triangle goes into the one cell of its box's centre in x and z: count,
+    // then fill, so that each cell's boxes are in ascending order.
     const std::size_t cellTotal = static_cast<std::size_t>(cellCount());
     cellStart.assign(cellTotal + 1, 0);
-    const auto forEachCellOf = [&](const TriangleBox& box, auto&& action) {
-        int from[3];
-        int to[3];
-        for (int a = 0; a < 3; ++a) {
-            from[a] = cellOf(a, box.lo[a]);
-            to[a] = cellOf(a, box.hi[a]);
-        }
-        forEachCell(from, to, action);
+    const auto cellOfBox = [&](const TriangleBox& box) {
+        return static_cast<std::size_t>(cellOf(1, centreOf(box, 2))) *
+                   static_cast<std::size_t>(cells[0]) +
+               static_cast<std::size_t>(cellOf(0, centreOf(box, 0)));
     };
     for (const TriangleBox& box : boxes) {
-        if (!box.always) {
-            forEachCellOf(box, [&](std::size_t cell) { ++cellStart[cell + 1]; });
+        if (!box.always && !isLarge(box)) {
+            ++cellStart[cellOfBox(box) + 1];
         }
     }
     for (std::size_t c = 0; c < cellTotal; ++c) {
         cellStart[c + 1] += cellStart[c];
     }
-    cellTriangles.resize(static_cast<std::size_t>(cellStart[cellTotal]));
+    cellBoxes.resize(static_cast<std::size_t>(cellStart[cellTotal]));
     std::vector<std::int32_t> fill(cellStart.begin(), cellStart.end() - 1);
-    for (int i = 0; i < count; ++i) {
-        const TriangleBox& box = boxes[static_cast<std::size_t>(i)];
-        if (!box.always) {
-            forEachCellOf(box, [&](std::size_t cell) {
-                cellTriangles[static_cast<std::size_t>(fill[cell]++)] = i;
-            });
+    for (const TriangleBox& box : boxes) {
+        if (!box.always && !isLarge(box)) {
+            cellBoxes[static_cast<std::size_t>(fill[cellOfBox(box)]++)] = box;
         }
     }
+}
+
+double CollisionGrid::centreOf(const TriangleBox& box, int a) {
+    // Exact: the sum of two floats and its half are representable in double.
+    return 0.5 * (static_cast<double>(box.lo[a]) + static_cast<double>(box.hi[a]));
 }
 
 int CollisionGrid::clampedCell(double x, double origin, double inverseCellSize, int cells) {
@@ -549,13 +552,24 @@ void CollisionGrid::earliestContacts(const TriangleBox& box, const Query& query,
     }
 }
 
-void CollisionGrid::addIfReached(std::int32_t i, const Query& query,
-                                 std::vector<Candidate>& out) const {
-    const TriangleBox& box = boxes[static_cast<std::size_t>(i)];
+void CollisionGrid::addIfReached(const TriangleBox& box, const Query& query,
+                                 std::vector<Candidate>& out) {
     if (!reaches(box, query)) {
         return;
     }
-    out.push_back({i, 0.0, 0.0});
+    if (box.always) {
+        out.push_back({box.index, 0.0, 0.0});
+        return;
+    }
+    // The bounds, from the growth for each kind of test with its margins widened by
+    // earliestContactSafety.
+    const auto widened = [&](double grow) {
+        return query.radius + earliestContactSafety * std::max(grow - query.radius, 0.0);
+    };
+    const double grow[2] = {widened(vertexGrowth(query)), widened(faceEdgeGrowth(box, query))};
+    double bound[2];
+    earliestContacts(box, query, grow, bound);
+    out.push_back({box.index, bound[0], bound[1]});
 }
 
 void CollisionGrid::candidates(Vector3 start, Vector3 end, float radius, float insideMargin,
@@ -580,70 +594,56 @@ void CollisionGrid::candidates(Vector3 start, Vector3 end, float radius, float i
     // would test them.
     if (!std::isfinite(query.reach) || !std::isfinite(query.margin) || !start.isFinite() ||
         !end.isFinite()) {
-        for (int i = 0; i < triangleCount(); ++i) {
+        for (std::int32_t i = 0; i < count; ++i) {
             out.push_back({i, 0.0, 0.0});
         }
         return;
     }
 
-    // The segment and its box, and the cells that any reachable triangle box overlaps.
-    int from[3];
-    int to[3];
-    long long cellsCovered = 1;
-    bool missesBinned = false;
+    // The binned triangles whose grown box can meet the segment's box have their centre
+    // within the largest half extent plus the largest growth of it, in x and in z; none
+    // can when the segment lies beyond the box of all of them by more than that growth.
     const double reachOfCells = cellReach(query);
+    bool missesBinned = false;
     for (int a = 0; a < 3; ++a) {
-        from[a] = cellOf(a, query.lo[a] - reachOfCells);
-        to[a] = cellOf(a, query.hi[a] + reachOfCells);
-        cellsCovered *= to[a] - from[a] + 1;
-        // No binned triangle's grown box can reach a segment beyond the box of them all
-        // grown by the most that any one grows.
         missesBinned = missesBinned || binnedLo[a] - reachOfCells > query.hi[a] ||
                        binnedHi[a] + reachOfCells < query.lo[a];
     }
-
-    if (missesBinned) {
-        // Only the triangles that every query visits.
-    } else if (cellsCovered > triangleCount()) {
-        // A query that covers more cells than there are triangles checks each triangle once.
-        for (int i = 0; i < triangleCount(); ++i) {
-            if (!boxes[static_cast<std::size_t>(i)].always) {
-                addIfReached(i, query, out);
+    if (!missesBinned) {
+        int from[2];
+        int to[2];
+        for (int g = 0; g < 2; ++g) {
+            const int a = gridAxis[g];
+            const double widest = reachOfCells + largestHalfExtent[g];
+            const double slack =
+                positionRounding * (std::fabs(query.lo[a]) + std::fabs(query.hi[a]) + widest);
+            from[g] = cellOf(g, query.lo[a] - widest - slack);
+            to[g] = cellOf(g, query.hi[a] + widest + slack);
+        }
+        const long long cellsCovered =
+            static_cast<long long>(to[0] - from[0] + 1) * (to[1] - from[1] + 1);
+        if (cellsCovered > static_cast<long long>(cellBoxes.size())) {
+            // A query that covers more cells than there are boxes checks each box once.
+            for (const TriangleBox& box : cellBoxes) {
+                addIfReached(box, query, out);
+            }
+        } else {
+            // The cells of one row from from[0] to to[0] hold their boxes side by side.
+            for (int z = from[1]; z <= to[1]; ++z) {
+                const std::size_t row = static_cast<std::size_t>(z) * cells[0];
+                const std::int32_t first = cellStart[row + static_cast<std::size_t>(from[0])];
+                const std::int32_t last = cellStart[row + static_cast<std::size_t>(to[0]) + 1];
+                for (std::int32_t k = first; k < last; ++k) {
+                    addIfReached(cellBoxes[static_cast<std::size_t>(k)], query, out);
+                }
             }
         }
-    } else {
-        forEachCell(from, to, [&](std::size_t cell) {
-            for (std::int32_t k = cellStart[cell]; k < cellStart[cell + 1]; ++k) {
-                addIfReached(cellTriangles[static_cast<std::size_t>(k)], query, out);
-            }
-        });
     }
-    for (const std::int32_t i : alwaysVisited) {
-        out.push_back({i, 0.0, 0.0});
+    for (const TriangleBox& box : visitedBoxes) {
+        addIfReached(box, query, out);
     }
 
-    // A triangle that spans several cells was found once per cell: list order, once each.
-    const auto byIndex = [](const Candidate& a, const Candidate& b) { return a.index < b.index; };
-    const auto sameIndex = [](const Candidate& a, const Candidate& b) {
-        return a.index == b.index;
-    };
-    std::sort(out.begin(), out.end(), byIndex);
-    out.erase(std::unique(out.begin(), out.end(), sameIndex), out.end());
-
-    // The bounds of each, from the growth for each kind of test with its margins widened
-    // by earliestContactSafety.
-    for (Candidate& c : out) {
-        const TriangleBox& box = boxes[static_cast<std::size_t>(c.index)];
-        if (box.always) {
-            continue;
-        }
-        const auto widened = [&](double grow) {
-            return query.radius + earliestContactSafety * std::max(grow - query.radius, 0.0);
-        };
-        const double grow[2] = {widened(vertexGrowth(query)), widened(faceEdgeGrowth(box, query))};
-        double bound[2];
-        earliestContacts(box, query, grow, bound);
-        c.vertexBound = bound[0];
-        c.faceEdgeBound = bound[1];
-    }
+    // List order.
+    std::sort(out.begin(), out.end(),
+              [](const Candidate& a, const Candidate& b) { return a.index < b.index; });
 }

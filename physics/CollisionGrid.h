@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -44,15 +45,12 @@ class CollisionGrid {
     void candidates(Vector3 start, Vector3 end, float radius, float insideMargin,
                     std::vector<Candidate>& out) const;
 
-    // The unit normal of triangle i of the patch, as the triangle has it.
-    const float* normal(std::int32_t i) const { return boxes[static_cast<std::size_t>(i)].normal; }
-
     // The cell of coordinate x on a row of cells from origin, clamped to the row:
     // non-decreasing in x.
     static int clampedCell(double x, double origin, double inverseCellSize, int cells);
 
-    std::int32_t triangleCount() const { return static_cast<std::int32_t>(boxes.size()); }
-    std::int32_t cellCount() const { return cells[0] * cells[1] * cells[2]; }
+    std::int32_t triangleCount() const { return count; }
+    std::int32_t cellCount() const { return cells[0] * cells[1]; }
 
   private:
     // A triangle's vertex box, and how far a face contact may lie outside the triangle per
@@ -63,6 +61,8 @@ class CollisionGrid {
         float hi[3];
         // The triangle's unit normal.
         float normal[3];
+        // Its place in the list the grid was built from.
+        std::int32_t index;
         // The sliver factor, and how far the triangle's frames may misplace a point near
         // it: frameSlack plus frameTilt times the point's distance beyond the triangle
         // (world units); each stored as an upper bound in one byte (see BoundCode).
@@ -72,12 +72,14 @@ class CollisionGrid {
         bool always;
     };
 
-    // Cell index along axis a of a coordinate, clamped to the grid: non-decreasing in x.
-    int cellOf(int a, double x) const;
-    // Calls action with the index of every cell from cell (from[0], from[1], from[2]) to
-    // cell (to[0], to[1], to[2]), both included, x fastest.
-    template <typename Action>
-    void forEachCell(const int from[3], const int to[3], Action&& action) const;
+    // The grid's cells lie across x and z (a terrain lies across them): grid axis g is
+    // world axis gridAxis[g].
+    static constexpr int gridAxis[2] = {0, 2};
+    // Cell index along grid axis g of a coordinate, clamped to the grid: non-decreasing
+    // in x.
+    int cellOf(int g, double x) const;
+    // The centre of the box along world axis a.
+    static double centreOf(const TriangleBox& box, int a);
     // The segment from start along delta, its box lo..hi, and how far from it a contact
     // can be reported (see the .cpp).
     struct Query {
@@ -114,29 +116,37 @@ class CollisionGrid {
     // tests that report contacts within grow[0], and within grow[1], of its vertex box.
     static void earliestContacts(const TriangleBox& box, const Query& query,
                                  const double (&grow)[2], double (&bound)[2]);
-    void addIfReached(std::int32_t i, const Query& query, std::vector<Candidate>& out) const;
+    // Adds the triangle with its bounds when its grown box meets the segment's box.
+    static void addIfReached(const TriangleBox& box, const Query& query,
+                             std::vector<Candidate>& out);
 
-    std::vector<TriangleBox> boxes;
-
-    std::vector<std::int32_t> alwaysVisited;
-    // The largest coordinate magnitude of the vertices of the triangles kept in cells, over
-    // all axes and per axis: they scale the rounding bounds.
+    std::int32_t count = 0;
+    // The triangles that every query tests by their box (the large ones) or visits (those
+    // marked always), ascending.
+    std::vector<TriangleBox> visitedBoxes;
+    // The largest coordinate magnitude of the vertices of the triangles tested by their
+    // box, over all axes and per axis: they scale the rounding bounds.
     double vertexScale = 0.0;
     double axisVertexScale[3] = {0.0, 0.0, 0.0};
     // The largest sliverFactor, frameSlack and frameTilt of the triangles kept in cells.
     double largestSliverFactor = 0.0;
     double largestFrameSlack = 0.0;
     double largestFrameTilt = 0.0;
-    // The longest edge of the triangles kept in cells.
+    // The longest edge of the triangles tested by their box.
     double largestEdge = 0.0;
 
-    // The box of the vertex boxes of the triangles kept in cells.
-    double binnedLo[3] = {0.0, 0.0, 0.0};
-    double binnedHi[3] = {0.0, 0.0, 0.0};
-    double origin[3] = {0.0, 0.0, 0.0};
-    double inverseCellSize[3] = {0.0, 0.0, 0.0};
-    int cells[3] = {1, 1, 1};
-    // Cell c holds cellTriangles[cellStart[c] .. cellStart[c + 1]), ascending.
+    // The box of the vertex boxes of the triangles kept in cells (empty when there are
+    // none, so that every query misses it), and the largest half extent of one along the
+    // grid's axes.
+    double binnedLo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
+    double binnedHi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    double largestHalfExtent[2] = {0.0, 0.0};
+    // Cells over the centres of the binned boxes, x fastest.
+    double origin[2] = {0.0, 0.0};
+    double inverseCellSize[2] = {0.0, 0.0};
+    int cells[2] = {1, 1};
+    // Cell c holds the boxes cellBoxes[cellStart[c] .. cellStart[c + 1]), ascending, of the
+    // triangles whose box has its centre in it.
     std::vector<std::int32_t> cellStart;
-    std::vector<std::int32_t> cellTriangles;
+    std::vector<TriangleBox> cellBoxes;
 };
