@@ -429,6 +429,7 @@ void CollisionGrid::setQuery(Query& query, Vector3 start, Vector3 end, float rad
         query.inverseDelta[a] = 1.0 / query.delta[a];
         query.lo[a] = std::min(start[a], end[a]);
         query.hi[a] = std::max(start[a], end[a]);
+        query.extent[a] = std::fabs(query.start[a]) + std::fabs(query.delta[a]);
         squaredLength += query.delta[a] * query.delta[a];
     }
 
@@ -479,7 +480,7 @@ bool CollisionGrid::reaches(const TriangleBox& box, const Query& query) {
     if (box.always) {
         return true;
     }
-    const double grow = std::max(vertexGrowth(query), faceEdgeGrowth(box, query));
+    const double grow = growth(box, query);
     for (int a = 0; a < 3; ++a) {
         if (box.lo[a] - grow > query.hi[a] || box.hi[a] + grow < query.lo[a]) {
             return false;
@@ -488,33 +489,29 @@ bool CollisionGrid::reaches(const TriangleBox& box, const Query& query) {
     return true;
 }
 
-void CollisionGrid::earliestContacts(const TriangleBox& box, const Query& query,
-                                     const double (&grow)[2], double (&bound)[2]) {
+double CollisionGrid::earliestContact(const TriangleBox& box, const Query& query, double grow) {
     if (box.always) {
-        bound[0] = 0.0;
-        bound[1] = 0.0;
-        return;
+        return 0.0;
     }
     // The times at which the segment is within the grown box on every axis: a slab each.
-    double enter[2] = {0.0, 0.0};
-    double leave[2] = {1.0, 1.0};
-    bool never[2] = {false, false};
+    double enter = 0.0;
+    double leave = 1.0;
     for (int a = 0; a < 3; ++a) {
         const double d = query.delta[a];
-        const double rounding = positionRounding * (std::fabs(box.lo[a]) + std::fabs(box.hi[a]) +
-                                                    std::fabs(query.start[a]) + std::fabs(d));
-        for (int g = 0; g < 2; ++g) {
-            const double lo = box.lo[a] - grow[g] - rounding;
-            const double hi = box.hi[a] + grow[g] + rounding;
-            if (d == 0.0) {
-                never[g] = never[g] || query.start[a] < lo || query.start[a] > hi;
-                continue;
+        const double rounding =
+            positionRounding * (std::fabs(box.lo[a]) + std::fabs(box.hi[a]) + query.extent[a]);
+        const double lo = box.lo[a] - grow - rounding;
+        const double hi = box.hi[a] + grow + rounding;
+        if (d == 0.0) {
+            if (query.start[a] < lo || query.start[a] > hi) {
+                return HUGE_VAL;
             }
-            const double tLo = (lo - query.start[a]) * query.inverseDelta[a];
-            const double tHi = (hi - query.start[a]) * query.inverseDelta[a];
-            enter[g] = std::max(enter[g], std::min(tLo, tHi));
-            leave[g] = std::min(leave[g], std::max(tLo, tHi));
+            continue;
         }
+        const double tLo = (lo - query.start[a]) * query.inverseDelta[a];
+        const double tHi = (hi - query.start[a]) * query.inverseDelta[a];
+        enter = std::max(enter, std::min(tLo, tHi));
+        leave = std::min(leave, std::max(tLo, tHi));
     }
 
     // The times at which the centre is within the grown reach of the band along the normal
@@ -530,26 +527,29 @@ void CollisionGrid::earliestContacts(const TriangleBox& box, const Query& query,
         const double atHi = n[a] * box.hi[a];
         planeLo += std::min(atLo, atHi);
         planeHi += std::max(atLo, atHi);
-        magnitudes += std::fabs(n[a]) * (std::fabs(box.lo[a]) + std::fabs(box.hi[a]) +
-                                         std::fabs(query.start[a]) + std::fabs(query.delta[a]));
+        magnitudes +=
+            std::fabs(n[a]) * (std::fabs(box.lo[a]) + std::fabs(box.hi[a]) + query.extent[a]);
     }
     const double h = n[0] * query.start[0] + n[1] * query.start[1] + n[2] * query.start[2];
     const double dh = n[0] * query.delta[0] + n[1] * query.delta[1] + n[2] * query.delta[2];
-    for (int g = 0; g < 2; ++g) {
-        const double band = grow[g] * planeScale + positionRounding * magnitudes;
-        const double bandLo = planeLo - band;
-        const double bandHi = planeHi + band;
-        if (dh == 0.0) {
-            never[g] = never[g] || h < bandLo || h > bandHi;
-        } else {
-            const double tLo = (bandLo - h) / dh;
-            const double tHi = (bandHi - h) / dh;
-            enter[g] = std::max(enter[g], std::min(tLo, tHi));
-            leave[g] = std::min(leave[g], std::max(tLo, tHi));
+    const double band = grow * planeScale + positionRounding * magnitudes;
+    const double bandLo = planeLo - band;
+    const double bandHi = planeHi + band;
+    if (dh == 0.0) {
+        if (h < bandLo || h > bandHi) {
+            return HUGE_VAL;
         }
-        const bool missed = never[g] || enter[g] > leave[g] + timeRounding;
-        bound[g] = missed ? HUGE_VAL : enter[g] - timeRounding;
+    } else {
+        const double tLo = (bandLo - h) / dh;
+        const double tHi = (bandHi - h) / dh;
+        enter = std::max(enter, std::min(tLo, tHi));
+        leave = std::min(leave, std::max(tLo, tHi));
     }
+
+    if (enter > leave + timeRounding) {
+        return HUGE_VAL;
+    }
+    return enter - timeRounding;
 }
 
 void CollisionGrid::addIfReached(const TriangleBox& box, const Query& query,
@@ -558,18 +558,13 @@ void CollisionGrid::addIfReached(const TriangleBox& box, const Query& query,
         return;
     }
     if (box.always) {
-        out.push_back({box.index, 0.0, 0.0});
+        out.push_back({box.index, 0.0});
         return;
     }
-    // The bounds, from the growth for each kind of test with its margins widened by
-    // earliestContactSafety.
-    const auto widened = [&](double grow) {
-        return query.radius + earliestContactSafety * std::max(grow - query.radius, 0.0);
-    };
-    const double grow[2] = {widened(vertexGrowth(query)), widened(faceEdgeGrowth(box, query))};
-    double bound[2];
-    earliestContacts(box, query, grow, bound);
-    out.push_back({box.index, bound[0], bound[1]});
+    // The bound, from the growth with its margins widened by earliestContactSafety.
+    const double grow =
+        query.radius + earliestContactSafety * std::max(growth(box, query) - query.radius, 0.0);
+    out.push_back({box.index, earliestContact(box, query, grow)});
 }
 
 void CollisionGrid::candidates(Vector3 start, Vector3 end, float radius, float insideMargin,
@@ -595,7 +590,7 @@ void CollisionGrid::candidates(Vector3 start, Vector3 end, float radius, float i
     if (!std::isfinite(query.reach) || !std::isfinite(query.margin) || !start.isFinite() ||
         !end.isFinite()) {
         for (std::int32_t i = 0; i < count; ++i) {
-            out.push_back({i, 0.0, 0.0});
+            out.push_back({i, 0.0});
         }
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -21,14 +22,13 @@ class Triangle;
 // triangles' boxes and does not point into the patch, so copies of the patch share it.
 class CollisionGrid {
   public:
-    // A triangle that the ball might touch, and two times (fractions of the segment): its
-    // vertex tests report no contact before vertexBound, its face and edge tests none
-    // before faceEdgeBound; each such test returns 1 or a time not below its bound. 0 where
-    // no bound is known; infinite where the segment passes by and the tests all return 1.
+    // A triangle that the ball might touch, and a time (a fraction of the segment) before
+    // which none of its seven tests reports a contact: each returns 1 or a time not below
+    // the bound. 0 where no bound is known; infinite where the segment passes by and the
+    // tests all return 1.
     struct Candidate {
         std::int32_t index;
-        double vertexBound;
-        double faceEdgeBound;
+        double bound;
     };
 
     // Over the triangles of the patch, numbered as the patch numbers them.
@@ -89,6 +89,8 @@ class CollisionGrid {
         double inverseDelta[3];
         double lo[3];
         double hi[3];
+        // |start| + |delta|: scales the rounding of the bounds.
+        double extent[3];
         // How far from the segment any test can report a contact: bounds the cells walked.
         double reach;
         double margin;
@@ -106,16 +108,18 @@ class CollisionGrid {
     void setQuery(Query& query, Vector3 start, Vector3 end, float radius, float insideMargin) const;
     // How far from the box of the triangles kept in cells a contact can be reported.
     double cellReach(const Query& query) const;
-    // How far from the triangle's vertex box its face and edge tests, and its vertex tests,
-    // can report a contact.
+    // How far from the triangle's vertex box its face and edge tests, its vertex tests, and
+    // any of them can report a contact.
     static double faceEdgeGrowth(const TriangleBox& box, const Query& query);
     static double vertexGrowth(const Query& query) { return query.vertexReach; }
+    static double growth(const TriangleBox& box, const Query& query) {
+        return std::max(vertexGrowth(query), faceEdgeGrowth(box, query));
+    }
     // Whether the segment's box meets the grown vertex box.
     static bool reaches(const TriangleBox& box, const Query& query);
-    // The bounds on the earliest contact of a triangle that reaches the segment's box, for
-    // tests that report contacts within grow[0], and within grow[1], of its vertex box.
-    static void earliestContacts(const TriangleBox& box, const Query& query,
-                                 const double (&grow)[2], double (&bound)[2]);
+    // The bound on the earliest contact of a triangle that reaches the segment's box, for
+    // tests that report contacts within grow of its vertex box.
+    static double earliestContact(const TriangleBox& box, const Query& query, double grow);
     // Adds the triangle with its bounds when its grown box meets the segment's box.
     static void addIfReached(const TriangleBox& box, const Query& query,
                              std::vector<Candidate>& out);

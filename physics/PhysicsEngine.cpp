@@ -408,7 +408,7 @@ float PhysicsEngine::searchIndex(const SweepIndex& index, const Patch* patches, 
     // The grid lists, in the order of the plain scan, every triangle that the ball can
     // touch; each triangle it leaves out would return 1 from all seven tests and so change
     // nothing (physics/CollisionGrid.cpp says why). Each comes with a time before which its
-    // vertex tests, and one before which its face and edge tests, report no contact.
+    // tests report no contact.
     index.grid().candidates(start, end, radius, tolerance, candidates);
 
     // The plain scan tests no triangle of a patch whose box the ball cannot reach, and none
@@ -428,37 +428,37 @@ float PhysicsEngine::searchIndex(const SweepIndex& index, const Patch* patches, 
     }
     candidates.resize(kept);
 
-    // The tests run in two groups per triangle, its vertex tests and its face and edge
-    // tests, in the order of their bounds, earliest first, and only until the rest cannot
-    // matter; then the times found are taken patch by patch in list order, as the plain scan
-    // takes them, the tests not run counting as 1. Why the rest cannot matter: let B be the
-    // earliest bound of the tests not run, so that every time they would report is at least
-    // B. As long as no time found lies in [B - 3 tol, B), a test not run can only change a
-    // patch's search while its best time is at least B - 1.5 tol (a blend needs a time
-    // within tol of the best, a replacement an earlier one), and the first time found below
-    // B - 3 tol replaces the best alike with and without it. So a patch's result is the same
-    // when it ends below B - 1.5 tol, and one that ends at B - 1.5 tol or later, with or
-    // without the rest, ends at B - 2 tol or later. Once B is 4 tol beyond the earliest time
-    // found, the patch that found it ends less than tol after it, below B - 3 tol: it, or an
-    // earlier patch with a result as early, wins as it would with every test run.
+    // The triangles are tested in the order of their bounds, earliest first, and only until
+    // the rest cannot matter; then the times found are taken patch by patch in list order,
+    // as the plain scan takes them, the tests not run counting as 1. Why the rest cannot
+    // matter: let B be the earliest bound of the triangles not tested, so that every time
+    // their tests would report is at least B. As long as no time found lies in
+    // [B - 3 tol, B), a test not run can only change a patch's search while its best time
+    // is at least B - 1.5 tol (a blend needs a time within tol of the best, a replacement
+    // an earlier one), and the first time found below B - 3 tol replaces the best alike
+    // with and without it. So a patch's result is the same when it ends below B - 1.5 tol,
+    // and one that ends at B - 1.5 tol or later, with or without the rest, ends at
+    // B - 2 tol or later. Once B is 4 tol beyond the earliest time found, the patch that
+    // found it ends less than tol after it, below B - 3 tol: it, or an earlier patch with
+    // a result as early, wins as it would with every test run.
     SweptBall ball = sweptBall(start, end, radius);
     const PatchSearch probe{ball, tolerance, n};
     const double tol = std::fabs(static_cast<double>(tolerance));
-    groups.clear();
+    order.resize(candidates.size());
     for (std::size_t c = 0; c < candidates.size(); ++c) {
-        groups.push_back({c, false, candidates[c].vertexBound});
-        groups.push_back({c, true, candidates[c].faceEdgeBound});
+        order[c] = c;
     }
-    std::sort(groups.begin(), groups.end(),
-              [](const TestGroup& a, const TestGroup& b) { return a.bound < b.bound; });
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return candidates[a].bound < candidates[b].bound;
+    });
     times.assign(candidates.size(), TriangleTimes{});
     touched.assign(candidates.size(), 0);
     foundTimes.clear();
     float earliestFound = noContact;
     std::size_t run = 0;
-    for (; run < groups.size(); ++run) {
-        const TestGroup& group = groups[run];
-        const double bound = group.bound;
+    for (; run < order.size(); ++run) {
+        const std::size_t c = order[run];
+        const double bound = candidates[c].bound;
         if (bound >= static_cast<double>(earliestFound) + 4.0 * tol &&
             std::none_of(foundTimes.begin(), foundTimes.end(), [&](float t) {
                 return static_cast<double>(t) >= bound - 3.0 * tol &&
@@ -466,37 +466,22 @@ float PhysicsEngine::searchIndex(const SweepIndex& index, const Patch* patches, 
             })) {
             break;
         }
-        if (touched[group.candidate] == 0) {
-            touched[group.candidate] = 1;
-            ++stats.trianglesTested;
-        }
-        const ContactData& data = index.record(candidates[group.candidate].index);
-        TriangleTimes& found = times[group.candidate];
+        touched[c] = 1;
+        ++stats.trianglesTested;
+        const ContactData& data = index.record(candidates[c].index);
+        TriangleTimes& found = times[c];
+        probe.evaluateVertices(data, found);
+        probe.evaluateFaceAndEdges(data, found);
         // Only contacts are kept: a time of 1 changes no search.
-        const auto keep = [&](float t) {
+        for (const float t : {found.face, found.vertex[0], found.vertex[1], found.vertex[2],
+                              found.edge[0], found.edge[1], found.edge[2]}) {
             if (t < noContact) {
                 foundTimes.push_back(t);
                 earliestFound = std::min(earliestFound, t);
             }
-        };
-        if (group.faceAndEdges) {
-            probe.evaluateFaceAndEdges(data, found);
-            keep(found.face);
-            for (const float t : found.edge) {
-                keep(t);
-            }
-        } else {
-            probe.evaluateVertices(data, found);
-            for (const float t : found.vertex) {
-                keep(t);
-            }
         }
     }
-    for (; run < groups.size(); ++run) {
-        if (groups[run].faceAndEdges) {
-            ++stats.faceAndEdgeTestsSkipped;
-        }
-    }
+    stats.trianglesSkippedByBound += order.size() - run;
 
     // The times found, patch by patch in list order; a triangle with none below 1 changes
     // nothing, and a patch whose search ends at 1 leaves the normal as it was. Across

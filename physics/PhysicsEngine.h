@@ -30,9 +30,9 @@ struct PhysicsStats {
     std::uint64_t trianglesTested = 0;
     // Patches that the sweep skipped because the ball cannot reach their box.
     std::uint64_t patchesRejectedByBox = 0;
-    // Triangles of the collision grid's list whose face and edge tests the sweep skipped:
-    // their bound shows that they cannot report a contact early enough to matter.
-    std::uint64_t faceAndEdgeTestsSkipped = 0;
+    // Triangles of the collision grid's list whose tests the sweep skipped: their bound
+    // shows that they cannot report a contact early enough to matter.
+    std::uint64_t trianglesSkippedByBound = 0;
 };
 
 // Moves the ball: the time step with bounce and respawn, the search of a patch for the
@@ -103,15 +103,10 @@ class PhysicsEngine {
     bool bruteForce = false;
     // The collision grid's candidates for the patch being searched (reused storage).
     std::vector<CollisionGrid::Candidate> candidates;
-    // The search's working storage, kept between calls: the candidates' groups of tests
-    // (vertex tests, or face and edge tests) in the order of their bounds, the times found
-    // per candidate, whether any test of it ran, and every time found.
-    struct TestGroup {
-        std::size_t candidate;
-        bool faceAndEdges;
-        double bound;
-    };
-    std::vector<TestGroup> groups;
+    // The search's working storage, kept between calls: the candidates in the order of
+    // their bounds, the times found per candidate, whether it was tested, and every time
+    // found.
+    std::vector<std::size_t> order;
     std::vector<TriangleTimes> times;
     std::vector<char> touched;
     std::vector<float> foundTimes;

@@ -2,7 +2,7 @@
 // leave tests out gives the same bits as the plain scan of every triangle of every patch
 // (brute force): the time and the normal, on terrains of several kinds, level ground with
 // many faces touched at one moment, and lists of many patches; and it does take another
-// path (it runs fewer tests, and leaves out face and edge tests by their bounds).
+// path (it runs fewer tests, and leaves out triangles by their bounds).
 
 #include <gtest/gtest.h>
 
@@ -114,8 +114,8 @@ TEST(SweepSearch, GivesThePlainScansBitsOnEveryTerrain) {
         // The sweeps find contacts, and the search took its own path to the same results.
         EXPECT_GT(contacts, sweepsPerList / 5) << list->name;
         EXPECT_LT(fast.getStats().trianglesTested, plain.getStats().trianglesTested) << list->name;
-        EXPECT_GT(fast.getStats().faceAndEdgeTestsSkipped, 0u) << list->name;
-        EXPECT_EQ(plain.getStats().faceAndEdgeTestsSkipped, 0u) << list->name;
+        EXPECT_GT(fast.getStats().trianglesSkippedByBound, 0u) << list->name;
+        EXPECT_EQ(plain.getStats().trianglesSkippedByBound, 0u) << list->name;
     }
 }
 

@@ -78,8 +78,8 @@ void writeSummary(std::ostream& err, const char* stepName, const RunSummary& sum
         << "triangles tested per " << stepName << ": mean " << meanTriangles << ", max "
         << summary.mostTrianglesInOneStep << "\n"
         << "patches rejected by their box: " << stats.patchesRejectedByBox << "\n"
-        << "triangles whose face and edge tests were skipped by their time bound: "
-        << stats.faceAndEdgeTestsSkipped << "\n"
+        << "triangles of the grid's list skipped by their time bound: "
+        << stats.trianglesSkippedByBound << "\n"
         << "wall time: " << std::chrono::duration<double>(summary.wallTime).count() << " s"
         << std::endl;
 }
