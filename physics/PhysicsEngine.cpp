@@ -23,6 +23,15 @@ PhysicsEngine::PhysicsEngine()
 
 namespace {
 
+// Asks the processor to fetch the bytes from address on into its cache, without waiting.
+void prefetch(const void* address, std::size_t bytes) {
+    constexpr std::size_t cacheLine = 64;
+    const char* first = static_cast<const char*>(address);
+    for (std::size_t offset = 0; offset < bytes; offset += cacheLine) {
+        __builtin_prefetch(first + offset);
+    }
+}
+
 // A point or direction as three plain floats, for the contact tests' arithmetic.
 struct Point {
     float x;
@@ -411,6 +420,12 @@ float PhysicsEngine::searchIndex(const SweepIndex& index, const Patch* patches, 
     // tests report no contact.
     index.grid().candidates(start, end, radius, tolerance, candidates);
 
+    // Ask for the data of every candidate now, so that the memory fetches overlap instead
+    // of each test waiting for its own: on a large terrain they are what a query waits on.
+    for (const CollisionGrid::Candidate& c : candidates) {
+        prefetch(index.address(c.index), SweepIndex::entrySize());
+    }
+
     // The plain scan tests no triangle of a patch whose box the ball cannot reach, and none
     // that is degenerate: neither do we.
     std::size_t kept = 0;
@@ -422,7 +437,9 @@ float PhysicsEngine::searchIndex(const SweepIndex& index, const Patch* patches, 
             reachable = patches[patch].boxReachable(start, end, radius, tolerance);
             stats.patchesRejectedByBox += reachable ? 0 : 1;
         }
-        if (reachable && !index.record(c.index).degenerate) {
+        const ContactData& data = index.record(c.index);
+        if (reachable && !data.degenerate) {
+            prefetch(data.frames, 3 * sizeof(Matrix4));
             candidates[kept++] = c;
         }
     }

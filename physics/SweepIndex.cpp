@@ -22,16 +22,12 @@ SweepIndex::SweepIndex(const Patch* patchList, std::size_t count)
     : listData(patchList),
       listSize(count),
       changeCount(Patch::changeCount()),
-      triangles(trianglesOf(patchList, count)),
-      collisionGrid(triangles) {
-    patches.reserve(triangles.size());
+      collisionGrid(trianglesOf(patchList, count)) {
     for (std::size_t p = 0; p < count; ++p) {
-        patches.insert(patches.end(), static_cast<std::size_t>(patchList[p].triangleCount()),
-                       static_cast<std::int32_t>(p));
-    }
-    records.reserve(triangles.size());
-    for (const Triangle* t : triangles) {
-        records.push_back(ContactData::of(*t));
+        for (int i = 0; i < patchList[p].triangleCount(); ++i) {
+            const Triangle* t = patchList[p].getTriangle(i);
+            entries.push_back({ContactData::of(*t), static_cast<std::int32_t>(p), t});
+        }
     }
 }
 

@@ -19,6 +19,14 @@ class Triangle;
 // (which the patches do not own either) but not into the patches, so it serves any copy
 // of the list. builtFor tells whether a list is still the one it was built from.
 class SweepIndex {
+    // Each triangle's record together with its patch and the triangle itself, so that a
+    // search finds all it reads of a candidate in one place.
+    struct Entry {
+        ContactData record;
+        std::int32_t patch;
+        const Triangle* triangle;
+    };
+
   public:
     SweepIndex(const Patch* patches, std::size_t count);
     explicit SweepIndex(const std::vector<Patch>& patches);
@@ -27,13 +35,14 @@ class SweepIndex {
     // has changed since the index was built.
     bool builtFor(const std::vector<Patch>& patches) const;
 
-    std::int32_t entryCount() const { return static_cast<std::int32_t>(triangles.size()); }
+    std::int32_t entryCount() const { return static_cast<std::int32_t>(entries.size()); }
     // The patch, as its place in the list, the triangle and its record of entry i.
-    std::int32_t patchOf(std::int32_t i) const { return patches[static_cast<std::size_t>(i)]; }
-    const Triangle& triangle(std::int32_t i) const {
-        return *triangles[static_cast<std::size_t>(i)];
-    }
-    const ContactData& record(std::int32_t i) const { return records[static_cast<std::size_t>(i)]; }
+    std::int32_t patchOf(std::int32_t i) const { return entry(i).patch; }
+    const Triangle& triangle(std::int32_t i) const { return *entry(i).triangle; }
+    const ContactData& record(std::int32_t i) const { return entry(i).record; }
+    // Where entry i lies and its size, for a caller that wants it fetched ahead.
+    const void* address(std::int32_t i) const { return &entry(i); }
+    static constexpr std::size_t entrySize() { return sizeof(Entry); }
 
     const CollisionGrid& grid() const { return collisionGrid; }
 
@@ -42,8 +51,8 @@ class SweepIndex {
     std::size_t listSize;
     std::uint64_t changeCount;
 
-    std::vector<std::int32_t> patches;
-    std::vector<const Triangle*> triangles;
-    std::vector<ContactData> records;
+    const Entry& entry(std::int32_t i) const { return entries[static_cast<std::size_t>(i)]; }
+
+    std::vector<Entry> entries;
     CollisionGrid collisionGrid;
 };
