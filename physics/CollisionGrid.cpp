@@ -599,6 +599,12 @@ void CollisionGrid::candidates(Vector3 start, Vector3 end, float radius, float i
     // within the largest half extent plus the largest growth of it, in x and in z; none
     // can when the segment lies beyond the box of all of them by more than that growth.
     const double reachOfCells = cellReach(query);
+    for (int a = 0; a < 3; ++a) {
+        const double slack =
+            positionRounding * (std::fabs(query.lo[a]) + std::fabs(query.hi[a]) + reachOfCells);
+        query.cellLo[a] = query.lo[a] - reachOfCells - slack;
+        query.cellHi[a] = query.hi[a] + reachOfCells + slack;
+    }
     bool missesBinned = false;
     for (int a = 0; a < 3; ++a) {
         missesBinned = missesBinned || binnedLo[a] - reachOfCells > query.hi[a] ||
@@ -620,7 +626,9 @@ void CollisionGrid::candidates(Vector3 start, Vector3 end, float radius, float i
         if (cellsCovered > static_cast<long long>(cellBoxes.size())) {
             // A query that covers more cells than there are boxes checks each box once.
             for (const TriangleBox& box : cellBoxes) {
-                addIfReached(box, query, out);
+                if (withinCellReach(box, query)) {
+                    addIfReached(box, query, out);
+                }
             }
         } else {
             // The cells of one row from from[0] to to[0] hold their boxes side by side.
@@ -629,7 +637,10 @@ void CollisionGrid::candidates(Vector3 start, Vector3 end, float radius, float i
                 const std::int32_t first = cellStart[row + static_cast<std::size_t>(from[0])];
                 const std::int32_t last = cellStart[row + static_cast<std::size_t>(to[0]) + 1];
                 for (std::int32_t k = first; k < last; ++k) {
-                    addIfReached(cellBoxes[static_cast<std::size_t>(k)], query, out);
+                    const TriangleBox& box = cellBoxes[static_cast<std::size_t>(k)];
+                    if (withinCellReach(box, query)) {
+                        addIfReached(box, query, out);
+                    }
                 }
             }
         }

@@ -91,6 +91,10 @@ class CollisionGrid {
         double hi[3];
         // |start| + |delta|: scales the rounding of the bounds.
         double extent[3];
+        // The box lo..hi grown by the cell reach (and a hair for rounding): a binned
+        // triangle whose vertex box it does not meet cannot be reached.
+        double cellLo[3];
+        double cellHi[3];
         // How far from the segment any test can report a contact: bounds the cells walked.
         double reach;
         double margin;
@@ -117,6 +121,16 @@ class CollisionGrid {
     }
     // Whether the segment's box meets the grown vertex box.
     static bool reaches(const TriangleBox& box, const Query& query);
+    // Whether the segment's box grown by the cell reach meets the vertex box: a quick
+    // rejection of binned triangles before reaches, whose growth is never larger.
+    static bool withinCellReach(const TriangleBox& box, const Query& query) {
+        for (int a = 0; a < 3; ++a) {
+            if (box.lo[a] > query.cellHi[a] || box.hi[a] < query.cellLo[a]) {
+                return false;
+            }
+        }
+        return true;
+    }
     // The bound on the earliest contact of a triangle that reaches the segment's box, for
     // tests that report contacts within grow of its vertex box.
     static double earliestContact(const TriangleBox& box, const Query& query, double grow);

@@ -63,10 +63,6 @@ inline float transformed(const Matrix4& m, int i, Point p) {
     return accumulator;
 }
 
-inline Point transformed(const Matrix4& m, Point p) {
-    return {transformed(m, 0, p), transformed(m, 1, p), transformed(m, 2, p)};
-}
-
 // The ball of one search: its centre moves from start to end.
 struct SweptBall {
     Point start;
@@ -169,8 +165,6 @@ float faceTime(const SweptBall& ball, Point v0, Point normal, float approach, co
     // Frame 0 gives the point of contact in the plane (x, z), where its tilt moves points
     // only by a second-order amount.
     float t = 0.0f;
-    float x = transformed(frame, 0, ball.start);
-    float z = transformed(frame, 2, ball.start);
     if (!touching) {
         t = (ball.radius - h0) / approach;
         // Parallel to the plane at exactly the contact height: 0 / 0, no contact.
@@ -185,6 +179,10 @@ float faceTime(const SweptBall& ball, Point v0, Point normal, float approach, co
         if (ball.radius - h0 > tolerance) {
             return noContact;
         }
+    }
+    float x = transformed(frame, 0, ball.start);
+    float z = transformed(frame, 2, ball.start);
+    if (!touching) {
         x = x + t * (transformed(frame, 0, ball.end) - x);
         z = z + t * (transformed(frame, 2, ball.end) - z);
     }
@@ -203,22 +201,23 @@ float edgeTime(const SweptBall& ball, float edgeLength, const Matrix4& frame, fl
         return noContact;
     }
 
-    // Work in frame k, where the edge runs from the origin along +x to edgeEnd.
-    const Point q0 = transformed(frame, ball.start);
-    const Point q1 = transformed(frame, ball.end);
-    const Point along = minus(q1, q0);
-
-    // When does the centre's distance from the x axis equal the radius?
-    const float a = along.y * along.y + along.z * along.z;
-    const float b = 2.0f * (along.y * q0.y + along.z * q0.z);
-    const float c = q0.y * q0.y + q0.z * q0.z - ball.radius * ball.radius;
+    // Work in frame k, where the edge runs from the origin along +x to edgeEnd. When does
+    // the centre's distance from the x axis equal the radius? Only y and z tell.
+    const float y0 = transformed(frame, 1, ball.start);
+    const float z0 = transformed(frame, 2, ball.start);
+    const float alongY = transformed(frame, 1, ball.end) - y0;
+    const float alongZ = transformed(frame, 2, ball.end) - z0;
+    const float a = alongY * alongY + alongZ * alongZ;
+    const float b = 2.0f * (alongY * y0 + alongZ * z0);
+    const float c = y0 * y0 + z0 * z0 - ball.radius * ball.radius;
     const float t = earliestRootOf(a, b, c);
     if (t >= noContact) {
         return noContact;
     }
 
     // The foot of the contact must lie on the edge, both ends included.
-    const float x = q0.x + t * along.x;
+    const float x0 = transformed(frame, 0, ball.start);
+    const float x = x0 + t * (transformed(frame, 0, ball.end) - x0);
     if (x < 0.0f || x > edgeLength) {
         return noContact;
     }
