@@ -632,10 +632,13 @@ void CollisionGrid::candidates(Vector3 start, Vector3 end, float radius, float i
             }
         } else {
             // The cells of one row from from[0] to to[0] hold their boxes side by side.
-            for (int z = from[1]; z <= to[1]; ++z) {
+            const auto rowRange = [&](int z) {
                 const std::size_t row = static_cast<std::size_t>(z) * cells[0];
-                const std::int32_t first = cellStart[row + static_cast<std::size_t>(from[0])];
-                const std::int32_t last = cellStart[row + static_cast<std::size_t>(to[0]) + 1];
+                return std::pair{cellStart[row + static_cast<std::size_t>(from[0])],
+                                 cellStart[row + static_cast<std::size_t>(to[0]) + 1]};
+            };
+            for (int z = from[1]; z <= to[1]; ++z) {
+                const auto [first, last] = rowRange(z);
                 for (std::int32_t k = first; k < last; ++k) {
                     const TriangleBox& box = cellBoxes[static_cast<std::size_t>(k)];
                     if (withinCellReach(box, query)) {

@@ -12,6 +12,7 @@
 #include "physics/CollisionGrid.h"
 #include "physics/ContactData.h"
 #include "physics/PhysicsConstants.h"
+#include "physics/Prefetch.h"
 #include "physics/SweepIndex.h"
 #include "world/Patch.h"
 
@@ -22,15 +23,6 @@ PhysicsEngine::PhysicsEngine()
 }
 
 namespace {
-
-// Asks the processor to fetch the bytes from address on into its cache, without waiting.
-void prefetch(const void* address, std::size_t bytes) {
-    constexpr std::size_t cacheLine = 64;
-    const char* first = static_cast<const char*>(address);
-    for (std::size_t offset = 0; offset < bytes; offset += cacheLine) {
-        __builtin_prefetch(first + offset);
-    }
-}
 
 // A point or direction as three plain floats, for the contact tests' arithmetic.
 struct Point {
