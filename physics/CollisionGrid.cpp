@@ -513,6 +513,9 @@ double CollisionGrid::earliestContact(const TriangleBox& box, const Query& query
         enter = std::max(enter, std::min(tLo, tHi));
         leave = std::min(leave, std::max(tLo, tHi));
     }
+    if (enter > leave + timeRounding) {
+        return HUGE_VAL;
+    }
 
     // The times at which the centre is within the grown reach of the band along the normal
     // that holds the vertex box, and so the triangle: a point farther than the reach
@@ -632,13 +635,10 @@ void CollisionGrid::candidates(Vector3 start, Vector3 end, float radius, float i
             }
         } else {
             // The cells of one row from from[0] to to[0] hold their boxes side by side.
-            const auto rowRange = [&](int z) {
-                const std::size_t row = static_cast<std::size_t>(z) * cells[0];
-                return std::pair{cellStart[row + static_cast<std::size_t>(from[0])],
-                                 cellStart[row + static_cast<std::size_t>(to[0]) + 1]};
-            };
             for (int z = from[1]; z <= to[1]; ++z) {
-                const auto [first, last] = rowRange(z);
+                const std::size_t row = static_cast<std::size_t>(z) * cells[0];
+                const std::int32_t first = cellStart[row + static_cast<std::size_t>(from[0])];
+                const std::int32_t last = cellStart[row + static_cast<std::size_t>(to[0]) + 1];
                 for (std::int32_t k = first; k < last; ++k) {
                     const TriangleBox& box = cellBoxes[static_cast<std::size_t>(k)];
                     if (withinCellReach(box, query)) {
