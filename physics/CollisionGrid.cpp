@@ -429,8 +429,18 @@ void CollisionGrid::setQuery(Query& query, Vector3 start, Vector3 end, float rad
         query.inverseDelta[a] = 1.0 / query.delta[a];
         query.lo[a] = std::min(start[a], end[a]);
         query.hi[a] = std::max(start[a], end[a]);
-        query.extent[a] = std::fabs(query.start[a]) + std::fabs(query.delta[a]);
         squaredLength += query.delta[a] * query.delta[a];
+    }
+
+    // Room for the rounding of the bounds' positions: per axis, from the largest
+    // coordinates of a vertex and of the segment there; along a normal (whose components
+    // are at most 1, up to planeScale), from their sum over the axes.
+    query.bandRounding = 0.0;
+    for (int a = 0; a < 3; ++a) {
+        const double magnitude = 2.0 * axisVertexScale[a] + std::fabs(query.start[a]) +
+                                 std::fabs(query.delta[a]);
+        query.slabRounding[a] = positionRounding * magnitude;
+        query.bandRounding += positionRounding * planeScale * magnitude;
     }
 
     // The reach of every test, from the largest coordinate of the segment and the vertices.
@@ -498,10 +508,8 @@ double CollisionGrid::earliestContact(const TriangleBox& box, const Query& query
     double leave = 1.0;
     for (int a = 0; a < 3; ++a) {
         const double d = query.delta[a];
-        const double rounding =
-            positionRounding * (std::fabs(box.lo[a]) + std::fabs(box.hi[a]) + query.extent[a]);
-        const double lo = box.lo[a] - grow - rounding;
-        const double hi = box.hi[a] + grow + rounding;
+        const double lo = box.lo[a] - grow - query.slabRounding[a];
+        const double hi = box.hi[a] + grow + query.slabRounding[a];
         if (d == 0.0) {
             if (query.start[a] < lo || query.start[a] > hi) {
                 return HUGE_VAL;
@@ -524,18 +532,15 @@ double CollisionGrid::earliestContact(const TriangleBox& box, const Query& query
     const double n[3] = {box.normal[0], box.normal[1], box.normal[2]};
     double planeLo = 0.0;
     double planeHi = 0.0;
-    double magnitudes = 0.0;
     for (int a = 0; a < 3; ++a) {
         const double atLo = n[a] * box.lo[a];
         const double atHi = n[a] * box.hi[a];
         planeLo += std::min(atLo, atHi);
         planeHi += std::max(atLo, atHi);
-        magnitudes +=
-            std::fabs(n[a]) * (std::fabs(box.lo[a]) + std::fabs(box.hi[a]) + query.extent[a]);
     }
     const double h = n[0] * query.start[0] + n[1] * query.start[1] + n[2] * query.start[2];
     const double dh = n[0] * query.delta[0] + n[1] * query.delta[1] + n[2] * query.delta[2];
-    const double band = grow * planeScale + positionRounding * magnitudes;
+    const double band = grow * planeScale + query.bandRounding;
     const double bandLo = planeLo - band;
     const double bandHi = planeHi + band;
     if (dh == 0.0) {
@@ -543,8 +548,9 @@ double CollisionGrid::earliestContact(const TriangleBox& box, const Query& query
             return HUGE_VAL;
         }
     } else {
-        const double tLo = (bandLo - h) / dh;
-        const double tHi = (bandHi - h) / dh;
+        const double inverseDh = 1.0 / dh;
+        const double tLo = (bandLo - h) * inverseDh;
+        const double tHi = (bandHi - h) * inverseDh;
         enter = std::max(enter, std::min(tLo, tHi));
         leave = std::min(leave, std::max(tLo, tHi));
     }

@@ -89,8 +89,10 @@ class CollisionGrid {
         double inverseDelta[3];
         double lo[3];
         double hi[3];
-        // |start| + |delta|: scales the rounding of the bounds.
-        double extent[3];
+        // Room for the rounding of the bounds: of a slab along each axis, and of the band
+        // along a triangle's normal.
+        double slabRounding[3];
+        double bandRounding;
         // The box lo..hi grown by the cell reach (and a hair for rounding): a binned
         // triangle whose vertex box it does not meet cannot be reached.
         double cellLo[3];
