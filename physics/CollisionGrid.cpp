@@ -301,6 +301,16 @@ CollisionGrid::CollisionGrid(const std::vector<const Triangle*>& triangles)
         for (int a = 0; a < 3; ++a) {
             box.normal[a] = n[a];
         }
+        // The band along the normal that holds the triangle: its vertices' extremes (each
+        // product of two floats is exact in double; the sums round by a double epsilon).
+        box.planeLo = HUGE_VAL;
+        box.planeHi = -HUGE_VAL;
+        for (const Vector3& corner : v) {
+            const double along =
+                double{n.x} * corner.x + double{n.y} * corner.y + double{n.z} * corner.z;
+            box.planeLo = std::min(box.planeLo, along);
+            box.planeHi = std::max(box.planeHi, along);
+        }
         if (box.always) {
             continue;
         }
@@ -437,8 +447,8 @@ void CollisionGrid::setQuery(Query& query, Vector3 start, Vector3 end, float rad
     // are at most 1, up to planeScale), from their sum over the axes.
     query.bandRounding = 0.0;
     for (int a = 0; a < 3; ++a) {
-        const double magnitude = 2.0 * axisVertexScale[a] + std::fabs(query.start[a]) +
-                                 std::fabs(query.delta[a]);
+        const double magnitude =
+            2.0 * axisVertexScale[a] + std::fabs(query.start[a]) + std::fabs(query.delta[a]);
         query.slabRounding[a] = positionRounding * magnitude;
         query.bandRounding += positionRounding * planeScale * magnitude;
     }
@@ -526,18 +536,12 @@ double CollisionGrid::earliestContact(const TriangleBox& box, const Query& query
     }
 
     // The times at which the centre is within the grown reach of the band along the normal
-    // that holds the vertex box, and so the triangle: a point farther than the reach
-    // outside it is farther than the reach from the triangle. (The normal's length differs
-    // from 1 by a few float epsilons: planeScale covers it.)
+    // that holds the triangle: a point farther than the reach outside it is farther than
+    // the reach from the triangle. (The normal's length differs from 1 by a few float
+    // epsilons: planeScale covers it.)
     const double n[3] = {box.normal[0], box.normal[1], box.normal[2]};
-    double planeLo = 0.0;
-    double planeHi = 0.0;
-    for (int a = 0; a < 3; ++a) {
-        const double atLo = n[a] * box.lo[a];
-        const double atHi = n[a] * box.hi[a];
-        planeLo += std::min(atLo, atHi);
-        planeHi += std::max(atLo, atHi);
-    }
+    const double planeLo = box.planeLo;
+    const double planeHi = box.planeHi;
     const double h = n[0] * query.start[0] + n[1] * query.start[1] + n[2] * query.start[2];
     const double dh = n[0] * query.delta[0] + n[1] * query.delta[1] + n[2] * query.delta[2];
     const double band = grow * planeScale + query.bandRounding;
@@ -573,7 +577,12 @@ void CollisionGrid::addIfReached(const TriangleBox& box, const Query& query,
     // The bound, from the growth with its margins widened by earliestContactSafety.
     const double grow =
         query.radius + earliestContactSafety * std::max(growth(box, query) - query.radius, 0.0);
-    out.push_back({box.index, earliestContact(box, query, grow)});
+    // A segment that never comes within that growth of the triangle gets no contact from
+    // any of its tests: the triangle is not listed at all.
+    const double bound = earliestContact(box, query, grow);
+    if (bound != HUGE_VAL) {
+        out.push_back({box.index, bound});
+    }
 }
 
 void CollisionGrid::candidates(Vector3 start, Vector3 end, float radius, float insideMargin,

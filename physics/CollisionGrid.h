@@ -63,6 +63,10 @@ class CollisionGrid {
         float normal[3];
         // Its place in the list the grid was built from.
         std::int32_t index;
+        // The least and the largest n . V over its vertices V, for its unit normal n: the
+        // band along the normal that holds the triangle.
+        double planeLo;
+        double planeHi;
         // The sliver factor, and how far the triangle's frames may misplace a point near
         // it: frameSlack plus frameTilt times the point's distance beyond the triangle
         // (world units); each stored as an upper bound in one byte (see BoundCode).

@@ -435,6 +435,9 @@ float PhysicsEngine::searchIndex(const SweepIndex& index, const Patch* patches, 
         }
     }
     candidates.resize(kept);
+    if (candidates.empty()) {
+        return noContact;
+    }
 
     // The triangles are tested in the order of their bounds, earliest first, and only until
     // the rest cannot matter; then the times found are taken patch by patch in list order,
@@ -452,13 +455,15 @@ float PhysicsEngine::searchIndex(const SweepIndex& index, const Patch* patches, 
     SweptBall ball = sweptBall(start, end, radius);
     const PatchSearch probe{ball, tolerance, n};
     const double tol = std::fabs(static_cast<double>(tolerance));
-    order.resize(candidates.size());
+    order.clear();
     for (std::size_t c = 0; c < candidates.size(); ++c) {
-        order[c] = c;
+        order.push_back(c);
     }
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return candidates[a].bound < candidates[b].bound;
-    });
+    if (order.size() > 1) {
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return candidates[a].bound < candidates[b].bound;
+        });
+    }
     times.assign(candidates.size(), TriangleTimes{});
     touched.assign(candidates.size(), 0);
     foundTimes.clear();

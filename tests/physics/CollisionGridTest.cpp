@@ -171,7 +171,6 @@ TEST(CollisionGrid, NoTestReportsATimeBeforeItsBound) {
         const CollisionGrid grid(patch);
         std::vector<CollisionGrid::Candidate> candidates;
         int boundedContacts = 0;
-        int infiniteBounds = 0;
         for (int q = 0; q < sweepsPerTerrain; ++q) {
             const int aim =
                 static_cast<int>(random() % static_cast<unsigned>(patch.triangleCount()));
@@ -201,15 +200,12 @@ TEST(CollisionGrid, NoTestReportsATimeBeforeItsBound) {
                                           n),
                           c.bound, "edge test");
                 }
-                infiniteBounds += std::isinf(c.bound) ? 1 : 0;
             }
         }
-        // The bounds are not all 0, and some rule triangles out altogether; not so far from
-        // the origin, where the vertex tests' rounding may report a contact from farther
-        // than these sweeps ever are.
+        // The bounds are not all 0; not so far from the origin, where the vertex tests'
+        // rounding may report a contact from farther than these sweeps ever are.
         if (terrain->name != "far") {
             EXPECT_GT(boundedContacts, sweepsPerTerrain / 20) << terrain->name;
-            EXPECT_GT(infiniteBounds, 0) << terrain->name;
         }
     }
 }
@@ -280,6 +276,25 @@ TEST(CollisionGrid, ListsFewTrianglesForABallNearTheTerrain) {
     grid.candidates({0.1f, 0.5f, 0.2f}, {0.1f, -0.5f, 0.2f}, 0.1f, 1e-5f, candidates);
     EXPECT_FALSE(candidates.empty());
     EXPECT_LT(candidates.size(), 20u) << "of " << patch.triangleCount();
+}
+
+// A ball gliding over a tilted field, parallel to it: the box of its path overlaps the
+// boxes of the triangles below, but at 0.3 above the plane it never comes within reach
+// of one, and none is listed; at 0.05 above it touches, and they are.
+TEST(CollisionGrid, ListsNoTriangleThatTheSweepNeverComesNear) {
+    GridTerrain field;
+    addHeightField(field, 6, 1.0f, 0.0f, 0.0f,
+                   [](int i, int) { return 0.5f * static_cast<float>(i); });
+    const CollisionGrid grid(field.patch);
+    // The plane y = x / 2, its unit normal (-1, 2, 0) / sqrt(5).
+    const Vector3 up = Vector3(-1.0f, 2.0f, 0.0f) * (1.0f / std::sqrt(5.0f));
+    const Vector3 from(1.5f, 0.75f, 2.2f);
+    const Vector3 to(4.5f, 2.25f, 3.1f);
+    std::vector<std::int32_t> candidates;
+    grid.candidates(from + 0.3f * up, to + 0.3f * up, 0.1f, 1e-5f, candidates);
+    EXPECT_TRUE(candidates.empty());
+    grid.candidates(from + 0.05f * up, to + 0.05f * up, 0.1f, 1e-5f, candidates);
+    EXPECT_FALSE(candidates.empty());
 }
 
 TEST(CollisionGrid, ListsEveryTriangleForASweepThatIsNotFinite) {
