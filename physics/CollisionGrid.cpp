@@ -68,6 +68,18 @@
 // non-finite ones are visited by every query instead; so is everything when the query
 // itself is not finite.
 //
+// Which of a triangle's vertices and edges can report a contact
+// ------------------------------------------------------------
+// The same reasoning, feature by feature: the vertex test reports only with the centre
+// within the vertex tests' reach of the vertex; the edge test only with the centre within
+// the local reach of the line through the edge's frame, at a foot between the edge's ends
+// in that frame, and the frame places points near the edge within frameSlack plus
+// frameTilt times the reach of where an exact one would. So a vertex outside the
+// segment's box grown by the vertex reach, or an edge whose two ends' box lies outside it
+// grown by localReach * (1 + frameTilt) + frameSlack (at the largest of the triangles that
+// are tested by their box), reports nothing. Triangles marked always have no measured
+// frames, and all their tests run.
+//
 // When a triangle can report its earliest contact
 // -----------------------------------------------
 // The same bounds hold for the point of the segment at the time that a test reports, not
@@ -323,6 +335,9 @@ CollisionGrid::CollisionGrid(const std::vector<const Triangle*>& triangles)
             }
         }
         largestEdge = std::max(largestEdge, longestEdge(v[0], v[1], v[2]));
+        largestTestedFrameTilt = std::max(largestTestedFrameTilt, BoundCode::value(box.frameTilt));
+        largestTestedFrameSlack =
+            std::max(largestTestedFrameSlack, BoundCode::value(box.frameSlack));
         extentSum += std::max(static_cast<double>(box.hi[0]) - box.lo[0],
                               static_cast<double>(box.hi[2]) - box.lo[2]);
         ++regular;
@@ -571,7 +586,7 @@ void CollisionGrid::addIfReached(const TriangleBox& box, const Query& query,
         return;
     }
     if (box.always) {
-        out.push_back({box.index, 0.0});
+        out.push_back({box.index, true, 0.0});
         return;
     }
     // The bound, from the growth with its margins widened by earliestContactSafety.
@@ -581,14 +596,15 @@ void CollisionGrid::addIfReached(const TriangleBox& box, const Query& query,
     // any of its tests: the triangle is not listed at all.
     const double bound = earliestContact(box, query, grow);
     if (bound != HUGE_VAL) {
-        out.push_back({box.index, bound});
+        out.push_back({box.index, false, bound});
     }
 }
 
 void CollisionGrid::candidates(Vector3 start, Vector3 end, float radius, float insideMargin,
                                std::vector<std::int32_t>& out) const {
     std::vector<Candidate> found;
-    candidates(start, end, radius, insideMargin, found);
+    FeatureReach reach;
+    candidates(start, end, radius, insideMargin, found, reach);
     out.clear();
     for (const Candidate& c : found) {
         out.push_back(c.index);
@@ -596,19 +612,25 @@ void CollisionGrid::candidates(Vector3 start, Vector3 end, float radius, float i
 }
 
 void CollisionGrid::candidates(Vector3 start, Vector3 end, float radius, float insideMargin,
-                               std::vector<Candidate>& out) const {
+                               std::vector<Candidate>& out, FeatureReach& reach) const {
     out.clear();
 
     // How far from the segment a contact can be reported (see the top of this file).
     Query query;
     setQuery(query, start, end, radius, insideMargin);
+    for (int a = 0; a < 3; ++a) {
+        reach.lo[a] = query.lo[a];
+        reach.hi[a] = query.hi[a];
+    }
+    reach.vertex = vertexGrowth(query);
+    reach.edge = query.localReach * (1.0 + largestTestedFrameTilt) + largestTestedFrameSlack;
 
     // A query that is not finite gets every triangle, with no bound, as the plain scan
     // would test them.
     if (!std::isfinite(query.reach) || !std::isfinite(query.margin) || !start.isFinite() ||
         !end.isFinite()) {
         for (std::int32_t i = 0; i < count; ++i) {
-            out.push_back({i, 0.0});
+            out.push_back({i, true, 0.0});
         }
         return;
     }

@@ -28,7 +28,38 @@ class CollisionGrid {
     // tests all return 1.
     struct Candidate {
         std::int32_t index;
+        // Visited by every query, with nothing known of how far its tests reach.
+        bool always;
         double bound;
+    };
+
+    // How far from the segment's box a listed triangle's vertex test, and the edge test of
+    // one not marked always, can report a contact: from the vertex, and from the box of the
+    // edge's two ends. A test whose vertex or edge lies farther out reports none, so that
+    // the search need not run it (the .cpp says why).
+    struct FeatureReach {
+        double lo[3];
+        double hi[3];
+        double vertex;
+        double edge;
+
+        bool mayTouchVertex(const float (&v)[3]) const {
+            for (int a = 0; a < 3; ++a) {
+                if (v[a] < lo[a] - vertex || v[a] > hi[a] + vertex) {
+                    return false;
+                }
+            }
+            return true;
+        }
+        bool mayTouchEdge(const float (&from)[3], const float (&to)[3]) const {
+            for (int a = 0; a < 3; ++a) {
+                if (std::min(from[a], to[a]) > hi[a] + edge ||
+                    std::max(from[a], to[a]) < lo[a] - edge) {
+                    return false;
+                }
+            }
+            return true;
+        }
     };
 
     // Over the triangles of the patch, numbered as the patch numbers them.
@@ -41,9 +72,10 @@ class CollisionGrid {
     // the margin of the face test's inside checks (the engine's tolerance).
     void candidates(Vector3 start, Vector3 end, float radius, float insideMargin,
                     std::vector<std::int32_t>& out) const;
-    // The same triangles, each with its bound on the earliest contact.
+    // The same triangles, each with its bound on the earliest contact, and how far the
+    // tests of their vertices and edges reach.
     void candidates(Vector3 start, Vector3 end, float radius, float insideMargin,
-                    std::vector<Candidate>& out) const;
+                    std::vector<Candidate>& out, FeatureReach& reach) const;
 
     // The cell of coordinate x on a row of cells from origin, clamped to the row:
     // non-decreasing in x.
@@ -156,8 +188,11 @@ class CollisionGrid {
     double largestSliverFactor = 0.0;
     double largestFrameSlack = 0.0;
     double largestFrameTilt = 0.0;
-    // The longest edge of the triangles tested by their box.
+    // The longest edge of the triangles tested by their box, and their largest frame tilt
+    // and frame slack.
     double largestEdge = 0.0;
+    double largestTestedFrameTilt = 0.0;
+    double largestTestedFrameSlack = 0.0;
 
     // The box of the vertex boxes of the triangles kept in cells (empty when there are
     // none, so that every query misses it), and the largest half extent of one along the

@@ -24,6 +24,10 @@ PhysicsEngine::PhysicsEngine()
 
 namespace {
 
+// A segment no longer than this many vertex reaches is short enough for the search to ask
+// which vertices and edges lie within reach (a longer one's box holds nearly all).
+constexpr float shortSegmentReaches = 2.0f;
+
 // A point or direction as three plain floats, for the contact tests' arithmetic.
 struct Point {
     float x;
@@ -243,9 +247,12 @@ struct PatchSearch {
     float tBest = noContact;
 
     // Runs the three vertex tests of the triangle, or its face and three edge tests, into
-    // times.
-    void evaluateVertices(const ContactData& data, TriangleTimes& times) const;
-    void evaluateFaceAndEdges(const ContactData& data, TriangleTimes& times) const;
+    // times; with a reach, only those of the vertices and edges within it (the others
+    // report no contact).
+    void evaluateVertices(const ContactData& data, TriangleTimes& times,
+                          const CollisionGrid::FeatureReach* reach = nullptr) const;
+    void evaluateFaceAndEdges(const ContactData& data, TriangleTimes& times,
+                              const CollisionGrid::FeatureReach* reach = nullptr) const;
     // Takes the triangle's times into the earliest contact and its normal, in the order of
     // the tests.
     void combine(const Triangle& triangle, const TriangleTimes& times);
@@ -409,7 +416,8 @@ float PhysicsEngine::searchIndex(const SweepIndex& index, const Patch* patches, 
     // touch; each triangle it leaves out would return 1 from all seven tests and so change
     // nothing (physics/CollisionGrid.cpp says why). Each comes with a time before which its
     // tests report no contact.
-    index.grid().candidates(start, end, radius, tolerance, candidates);
+    CollisionGrid::FeatureReach featureReach;
+    index.grid().candidates(start, end, radius, tolerance, candidates, featureReach);
 
     // Ask for the data of every candidate now, so that the memory fetches overlap instead
     // of each test waiting for its own: on a large terrain they are what a query waits on.
@@ -453,6 +461,10 @@ float PhysicsEngine::searchIndex(const SweepIndex& index, const Patch* patches, 
     // found it ends less than tol after it, below B - 3 tol: it, or an earlier patch with
     // a result as early, wins as it would with every test run.
     SweptBall ball = sweptBall(start, end, radius);
+    const Vector3 d = end - start;
+    const bool shortSegment =
+        d.dot(d) <= shortSegmentReaches * shortSegmentReaches *
+                        static_cast<float>(featureReach.vertex * featureReach.vertex);
     const PatchSearch probe{ball, tolerance, n};
     const double tol = std::fabs(static_cast<double>(tolerance));
     order.clear();
@@ -483,8 +495,13 @@ float PhysicsEngine::searchIndex(const SweepIndex& index, const Patch* patches, 
         ++stats.trianglesTested;
         const ContactData& data = index.record(candidates[c].index);
         TriangleTimes& found = times[c];
-        probe.evaluateVertices(data, found);
-        probe.evaluateFaceAndEdges(data, found);
+        // The vertices and edges that the grid shows out of reach report no contact: their
+        // tests need not run. Worth asking only for a short segment, whose box is small
+        // enough to leave some out.
+        const CollisionGrid::FeatureReach* reach =
+            candidates[c].always || !shortSegment ? nullptr : &featureReach;
+        probe.evaluateVertices(data, found, reach);
+        probe.evaluateFaceAndEdges(data, found, reach);
         // Only contacts are kept: a time of 1 changes no search.
         for (const float t : {found.face, found.vertex[0], found.vertex[1], found.vertex[2],
                               found.edge[0], found.edge[1], found.edge[2]}) {
@@ -520,14 +537,18 @@ float PhysicsEngine::searchIndex(const SweepIndex& index, const Patch* patches, 
     return tMin;
 }
 
-void PatchSearch::evaluateVertices(const ContactData& data, TriangleTimes& times) const {
+void PatchSearch::evaluateVertices(const ContactData& data, TriangleTimes& times,
+                                   const CollisionGrid::FeatureReach* reach) const {
     const float approach = dot(ball.displacement, pointOf(data.normal));
     for (int j = 0; j < 3; ++j) {
-        times.vertex[j] = vertexTime(ball, pointOf(data.vertex[j]), approach);
+        if (reach == nullptr || reach->mayTouchVertex(data.vertex[j])) {
+            times.vertex[j] = vertexTime(ball, pointOf(data.vertex[j]), approach);
+        }
     }
 }
 
-void PatchSearch::evaluateFaceAndEdges(const ContactData& data, TriangleTimes& times) const {
+void PatchSearch::evaluateFaceAndEdges(const ContactData& data, TriangleTimes& times,
+                                       const CollisionGrid::FeatureReach* reach) const {
     const Point n = pointOf(data.normal);
     const float approach = dot(ball.displacement, n);
     // Every test needs the ball to move against the normal, or along the face: a ball that
@@ -542,7 +563,10 @@ void PatchSearch::evaluateFaceAndEdges(const ContactData& data, TriangleTimes& t
             faceTime(ball, pointOf(data.vertex[0]), n, approach, data.frames[0], data, tolerance);
     }
     for (int k = 0; k < 3; ++k) {
-        if (data.edgeUsable[k]) {
+        const bool inReach =
+            reach == nullptr || reach->mayTouchEdge(data.vertex[Triangle::edgeStartVertex[k]],
+                                                    data.vertex[Triangle::edgeEndVertex[k]]);
+        if (data.edgeUsable[k] && inReach) {
             times.edge[k] = edgeTime(ball, data.edgeLength[k], data.frames[k], approach);
         }
     }

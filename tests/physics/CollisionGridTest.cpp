@@ -161,7 +161,8 @@ TEST(CollisionGrid, SmallRadiiFindTheFaceContactsBeyondASliversSharpCorner) {
 }
 
 // Every time that a listed triangle's tests report lies at or after the bound the grid
-// gives for it, which the search relies on to leave tests out.
+// gives for it, and every vertex or edge whose test reports a contact lies within the reach
+// the grid gives for it: the search relies on both to leave tests out.
 TEST(CollisionGrid, NoTestReportsATimeBeforeItsBound) {
     PhysicsEngine engine;
     std::mt19937 random(20261222);
@@ -170,17 +171,32 @@ TEST(CollisionGrid, NoTestReportsATimeBeforeItsBound) {
         const Patch& patch = terrain->patch;
         const CollisionGrid grid(patch);
         std::vector<CollisionGrid::Candidate> candidates;
+        CollisionGrid::FeatureReach reach;
         int boundedContacts = 0;
+        int featuresOutOfReach = 0;
         for (int q = 0; q < sweepsPerTerrain; ++q) {
             const int aim =
                 static_cast<int>(random() % static_cast<unsigned>(patch.triangleCount()));
             const Sweep s = aimedSweep(*patch.getTriangle(aim), random);
-            grid.candidates(s.start, s.end, s.radius, engine.getTolerance(), candidates);
+            grid.candidates(s.start, s.end, s.radius, engine.getTolerance(), candidates, reach);
             for (const CollisionGrid::Candidate& c : candidates) {
                 const Triangle& t = *patch.getTriangle(c.index);
                 if (t.isDegenerate()) {
                     continue;
                 }
+                float v[3][3];
+                for (int j = 0; j < 3; ++j) {
+                    for (int a = 0; a < 3; ++a) {
+                        v[j][a] = (*t.getVertex(j))[a];
+                    }
+                }
+                const auto checkReach = [&](float time, bool inReach, const char* test, int k) {
+                    ASSERT_TRUE(c.always || time == 1.0f || inReach)
+                        << terrain->name << ": " << test << " " << k << " of triangle " << c.index
+                        << " out of reach but touched at " << time << ", sweep " << s.start
+                        << " -> " << s.end << " radius " << s.radius;
+                    featuresOutOfReach += !c.always && !inReach ? 1 : 0;
+                };
                 const Vector3 n = t.getNormal();
                 const auto check = [&](float time, double bound, const char* test) {
                     if (time < 1.0f) {
@@ -191,14 +207,20 @@ TEST(CollisionGrid, NoTestReportsATimeBeforeItsBound) {
                     }
                 };
                 for (int j = 0; j < 3; ++j) {
-                    check(engine.vertexTest(s.start, s.end, s.radius, *t.getVertex(j), n), c.bound,
-                          "vertex test");
+                    const float time =
+                        engine.vertexTest(s.start, s.end, s.radius, *t.getVertex(j), n);
+                    check(time, c.bound, "vertex test");
+                    checkReach(time, reach.mayTouchVertex(v[j]), "vertex", j);
                 }
                 check(engine.faceTest(s.start, s.end, s.radius, t, n), c.bound, "face test");
                 for (int k = 0; k < 3; ++k) {
-                    check(engine.edgeTest(s.start, s.end, s.radius, t.getEdgeEnd(k), t.getFrame(k),
-                                          n),
-                          c.bound, "edge test");
+                    const float time = engine.edgeTest(s.start, s.end, s.radius, t.getEdgeEnd(k),
+                                                       t.getFrame(k), n);
+                    check(time, c.bound, "edge test");
+                    checkReach(time,
+                               reach.mayTouchEdge(v[Triangle::edgeStartVertex[k]],
+                                                  v[Triangle::edgeEndVertex[k]]),
+                               "edge", k);
                 }
             }
         }
@@ -207,6 +229,8 @@ TEST(CollisionGrid, NoTestReportsATimeBeforeItsBound) {
         if (terrain->name != "far") {
             EXPECT_GT(boundedContacts, sweepsPerTerrain / 20) << terrain->name;
         }
+        // Some vertices and edges of listed triangles are out of reach.
+        EXPECT_GT(featuresOutOfReach, 0) << terrain->name;
     }
 }
 
