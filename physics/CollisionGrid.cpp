@@ -397,30 +397,29 @@ CollisionGrid::CollisionGrid(const std::vector<const Triangle*>& triangles)
         }
     }
 
-    // Each binned triangle goes into the one cell of its box's centre in x and z: count,
-    // then fill, so that each cell's boxes are in ascending order.
-    const std::size_t cellTotal = static_cast<std::size_t>(cellCount());
-    cellStart.assign(cellTotal + 1, 0);
+    // Each binned triangle goes into the one cell of its box's centre in x and z: the boxes
+    // are sorted in place by cell, and within a cell by list order, and become the cells'
+    // boxes (no second copy of them, at no time).
     const auto cellOfBox = [&](const TriangleBox& box) {
         return static_cast<std::size_t>(cellOf(1, centreOf(box, 2))) *
                    static_cast<std::size_t>(cells[0]) +
                static_cast<std::size_t>(cellOf(0, centreOf(box, 0)));
     };
+    std::erase_if(boxes, [&](const TriangleBox& box) { return box.always || isLarge(box); });
+    std::sort(boxes.begin(), boxes.end(), [&](const TriangleBox& a, const TriangleBox& b) {
+        const std::size_t cellA = cellOfBox(a);
+        const std::size_t cellB = cellOfBox(b);
+        return cellA != cellB ? cellA < cellB : a.index < b.index;
+    });
+    const std::size_t cellTotal = static_cast<std::size_t>(cellCount());
+    cellStart.assign(cellTotal + 1, 0);
     for (const TriangleBox& box : boxes) {
-        if (!box.always && !isLarge(box)) {
-            ++cellStart[cellOfBox(box) + 1];
-        }
+        ++cellStart[cellOfBox(box) + 1];
     }
     for (std::size_t c = 0; c < cellTotal; ++c) {
         cellStart[c + 1] += cellStart[c];
     }
-    cellBoxes.resize(static_cast<std::size_t>(cellStart[cellTotal]));
-    std::vector<std::int32_t> fill(cellStart.begin(), cellStart.end() - 1);
-    for (const TriangleBox& box : boxes) {
-        if (!box.always && !isLarge(box)) {
-            cellBoxes[static_cast<std::size_t>(fill[cellOfBox(box)]++)] = box;
-        }
-    }
+    cellBoxes = std::move(boxes);
 }
 
 double CollisionGrid::centreOf(const TriangleBox& box, int a) {

@@ -5,9 +5,19 @@
 
 namespace {
 
+// How many triangles the patches hold in all.
+std::size_t triangleCountOf(const Patch* patches, std::size_t count) {
+    std::size_t total = 0;
+    for (std::size_t p = 0; p < count; ++p) {
+        total += static_cast<std::size_t>(patches[p].triangleCount());
+    }
+    return total;
+}
+
 // Every triangle of the patches, patch by patch in list order.
 std::vector<const Triangle*> trianglesOf(const Patch* patches, std::size_t count) {
     std::vector<const Triangle*> triangles;
+    triangles.reserve(triangleCountOf(patches, count));
     for (std::size_t p = 0; p < count; ++p) {
         for (int i = 0; i < patches[p].triangleCount(); ++i) {
             triangles.push_back(patches[p].getTriangle(i));
@@ -23,6 +33,8 @@ SweepIndex::SweepIndex(const Patch* patchList, std::size_t count)
       listSize(count),
       changeCount(Patch::changeCount()),
       collisionGrid(trianglesOf(patchList, count)) {
+    // Reserved whole, as a growing list would for a moment hold both its old and new copy.
+    entries.reserve(triangleCountOf(patchList, count));
     for (std::size_t p = 0; p < count; ++p) {
         for (int i = 0; i < patchList[p].triangleCount(); ++i) {
             const Triangle* t = patchList[p].getTriangle(i);
