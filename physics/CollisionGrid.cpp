@@ -406,15 +406,16 @@ CollisionGrid::CollisionGrid(const std::vector<const Triangle*>& triangles)
                static_cast<std::size_t>(cellOf(0, centreOf(box, 0)));
     };
     std::erase_if(boxes, [&](const TriangleBox& box) { return box.always || isLarge(box); });
-    std::sort(boxes.begin(), boxes.end(), [&](const TriangleBox& a, const TriangleBox& b) {
-        const std::size_t cellA = cellOfBox(a);
-        const std::size_t cellB = cellOfBox(b);
-        return cellA != cellB ? cellA < cellB : a.index < b.index;
+    for (TriangleBox& box : boxes) {
+        box.cell = static_cast<std::int32_t>(cellOfBox(box));
+    }
+    std::sort(boxes.begin(), boxes.end(), [](const TriangleBox& a, const TriangleBox& b) {
+        return a.cell != b.cell ? a.cell < b.cell : a.index < b.index;
     });
     const std::size_t cellTotal = static_cast<std::size_t>(cellCount());
     cellStart.assign(cellTotal + 1, 0);
     for (const TriangleBox& box : boxes) {
-        ++cellStart[cellOfBox(box) + 1];
+        ++cellStart[static_cast<std::size_t>(box.cell) + 1];
     }
     for (std::size_t c = 0; c < cellTotal; ++c) {
         cellStart[c + 1] += cellStart[c];

@@ -93,8 +93,10 @@ class CollisionGrid {
         float hi[3];
         // The triangle's unit normal.
         float normal[3];
-        // Its place in the list the grid was built from.
+        // Its place in the list the grid was built from, and the cell it is kept in (for
+        // a binned one).
         std::int32_t index;
+        std::int32_t cell;
         // The least and the largest n . V over its vertices V, for its unit normal n: the
         // band along the normal that holds the triangle.
         double planeLo;

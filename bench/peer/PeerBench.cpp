@@ -34,7 +34,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int queriesPerSet = 20000;
 constexpr int bruteForceQueries = 200;
-constexpr int rounds = 3;
+constexpr int rounds = 5;
 // Times of contact closer than this fraction of the segment count as the same.
 constexpr float peerTimeAgreement = 0.02f;
 
