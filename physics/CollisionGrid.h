@@ -10,16 +10,18 @@
 class Patch;
 class Triangle;
 
-// A uniform grid over the triangles of one patch, so that the collision search runs the
-// contact tests only on triangles near the swept ball instead of on all of them.
+// A uniform grid across x and z over a list of triangles (a patch's, or every patch's of a
+// terrain), so that the collision search runs the contact tests only on triangles near the
+// swept ball instead of on all of them. Each triangle is kept in the one cell of its box's
+// centre, with its box; a query walks the cells within the widest box and reach of it.
 //
 // The grid is conservative: candidates() lists every triangle for which any of the seven
 // contact tests (face, three vertices, three edges) could return a time below 1, in
 // ascending list order, and possibly some for which none does. The collision search may
 // therefore skip every other triangle without changing its result; see candidates().
 //
-// Built once from a patch whose triangles no longer change; it keeps its own copy of the
-// triangles' boxes and does not point into the patch, so copies of the patch share it.
+// Built once from triangles that no longer change; it keeps its own copy of their boxes
+// and does not point to them, so copies of a patch share it.
 class CollisionGrid {
   public:
     // A triangle that the ball might touch, and a time (a fraction of the segment) before

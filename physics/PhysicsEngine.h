@@ -60,9 +60,9 @@ class PhysicsEngine {
 
     // With brute force on, earliestContact asks every patch, and sweepPatch runs all seven
     // contact tests on every triangle of a reachable patch, in list order, instead of
-    // asking only the patches near the sweep and running only the tests that the
-    // collision grid and its bounds leave. The results are the same bit for bit; only the
-    // time differs.
+    // running only the tests that one collision grid over all the patches' triangles, its
+    // bounds and its reaches leave. The results are the same bit for bit; only the time
+    // differs.
     void setBruteForce(bool on) { bruteForce = on; }
     bool isBruteForce() const { return bruteForce; }
 
@@ -101,7 +101,7 @@ class PhysicsEngine {
     float tolerance;
     PhysicsStats stats;
     bool bruteForce = false;
-    // The collision grid's candidates for the patch being searched (reused storage).
+    // The collision grid's candidates for the search under way (reused storage).
     std::vector<CollisionGrid::Candidate> candidates;
     // The search's working storage, kept between calls: the candidates in the order of
     // their bounds, the times found per candidate, whether it was tested, and every time

@@ -1,6 +1,6 @@
-// The collision search with the patch index, the collision grids and the bounds that let it
-// leave tests out gives the same bits as the plain scan of every triangle of every patch
-// (brute force): the time and the normal, on terrains of several kinds, level ground with
+// The collision search with one collision grid over every patch, and the bounds and reaches
+// that let it leave tests out, gives the same bits as the plain scan of every triangle of every
+// patch (brute force): the time and the normal, on terrains of several kinds, level ground with
 // many faces touched at one moment, and lists of many patches; and it does take another
 // path (it runs fewer tests, and leaves out triangles by their bounds).
 
