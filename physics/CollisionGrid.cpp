@@ -343,9 +343,10 @@ CollisionGrid::CollisionGrid(const std::vector<const Triangle*>& triangles)
         ++regular;
     }
 
-    // Cells about as wide as a triangle, coarser until there are not too many of them. A
-    // triangle much wider than that is tested by every query instead, so that the few
-    // large ones do not widen the walk of all.
+    // Cells about half as wide as a triangle (a query walks fewer boxes of rejected triangles
+    // than with wider ones), coarser until there are not too many of them. A triangle much
+    // wider than the mean is tested by every query instead, so that the few large ones do
+    // not widen the walk of all.
     const double meanExtent = regular > 0 ? extentSum / regular : 0.0;
     const auto isLarge = [&](const TriangleBox& box) {
         return static_cast<double>(box.hi[0]) - box.lo[0] > largeTriangleExtent * meanExtent ||
@@ -377,7 +378,7 @@ CollisionGrid::CollisionGrid(const std::vector<const Triangle*>& triangles)
         ++binned;
     }
     if (binned > 0) {
-        double width = meanExtent;
+        double width = meanExtent / 2.0;
         const long long cellBudget = static_cast<long long>(cellsPerTriangle) * binned + 8;
         for (;;) {
             for (int g = 0; g < 2; ++g) {
