@@ -619,12 +619,16 @@ void CollisionGrid::candidates(Vector3 start, Vector3 end, float radius, float i
     // How far from the segment a contact can be reported (see the top of this file).
     Query query;
     setQuery(query, start, end, radius, insideMargin);
+    const double vertexReach = vertexGrowth(query);
+    reach.vertex = vertexReach;
+    const double edgeReach =
+        query.localReach * (1.0 + largestTestedFrameTilt) + largestTestedFrameSlack;
     for (int a = 0; a < 3; ++a) {
-        reach.lo[a] = query.lo[a];
-        reach.hi[a] = query.hi[a];
+        reach.vertexLo[a] = query.lo[a] - vertexReach;
+        reach.vertexHi[a] = query.hi[a] + vertexReach;
+        reach.edgeLo[a] = query.lo[a] - edgeReach;
+        reach.edgeHi[a] = query.hi[a] + edgeReach;
     }
-    reach.vertex = vertexGrowth(query);
-    reach.edge = query.localReach * (1.0 + largestTestedFrameTilt) + largestTestedFrameSlack;
 
     // A query that is not finite gets every triangle, with no bound, as the plain scan
     // would test them.

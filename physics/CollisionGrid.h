@@ -40,14 +40,16 @@ class CollisionGrid {
     // edge's two ends. A test whose vertex or edge lies farther out reports none, so that
     // the search need not run it (the .cpp says why).
     struct FeatureReach {
-        double lo[3];
-        double hi[3];
+        // The vertex tests' reach; the segment's box grown by it, and by the edge tests'.
         double vertex;
-        double edge;
+        double vertexLo[3];
+        double vertexHi[3];
+        double edgeLo[3];
+        double edgeHi[3];
 
         bool mayTouchVertex(const float (&v)[3]) const {
             for (int a = 0; a < 3; ++a) {
-                if (v[a] < lo[a] - vertex || v[a] > hi[a] + vertex) {
+                if (v[a] < vertexLo[a] || v[a] > vertexHi[a]) {
                     return false;
                 }
             }
@@ -55,8 +57,7 @@ class CollisionGrid {
         }
         bool mayTouchEdge(const float (&from)[3], const float (&to)[3]) const {
             for (int a = 0; a < 3; ++a) {
-                if (std::min(from[a], to[a]) > hi[a] + edge ||
-                    std::max(from[a], to[a]) < lo[a] - edge) {
+                if (std::min(from[a], to[a]) > edgeHi[a] || std::max(from[a], to[a]) < edgeLo[a]) {
                     return false;
                 }
             }
