@@ -476,8 +476,8 @@ float PhysicsEngine::searchIndex(const SweepIndex& index, const Patch* patches, 
             return candidates[a].bound < candidates[b].bound;
         });
     }
-    times.assign(candidates.size(), TriangleTimes{});
-    touched.assign(candidates.size(), 0);
+    times.resize(candidates.size());
+    earliestOf.assign(candidates.size(), noContact);
     foundTimes.clear();
     float earliestFound = noContact;
     std::size_t run = 0;
@@ -491,10 +491,10 @@ float PhysicsEngine::searchIndex(const SweepIndex& index, const Patch* patches, 
             })) {
             break;
         }
-        touched[c] = 1;
         ++stats.trianglesTested;
         const ContactData& data = index.record(candidates[c].index);
         TriangleTimes& found = times[c];
+        found = TriangleTimes{};
         // The vertices and edges that the grid shows out of reach report no contact: their
         // tests need not run. Worth asking only for a short segment, whose box is small
         // enough to leave some out.
@@ -507,11 +507,17 @@ float PhysicsEngine::searchIndex(const SweepIndex& index, const Patch* patches, 
                               found.edge[0], found.edge[1], found.edge[2]}) {
             if (t < noContact) {
                 foundTimes.push_back(t);
-                earliestFound = std::min(earliestFound, t);
+                earliestOf[c] = std::min(earliestOf[c], t);
             }
         }
+        earliestFound = std::min(earliestFound, earliestOf[c]);
     }
     stats.trianglesSkippedByBound += order.size() - run;
+
+    // No contact anywhere: every patch's search ends at 1.
+    if (earliestFound == noContact) {
+        return noContact;
+    }
 
     // The times found, patch by patch in list order; a triangle with none below 1 changes
     // nothing, and a patch whose search ends at 1 leaves the normal as it was. Across
@@ -522,7 +528,7 @@ float PhysicsEngine::searchIndex(const SweepIndex& index, const Patch* patches, 
         patch = index.patchOf(candidates[c].index);
         PatchSearch search{ball, tolerance, n};
         for (; c < candidates.size() && index.patchOf(candidates[c].index) == patch; ++c) {
-            if (touched[c] != 0 && times[c].earliest() < noContact) {
+            if (earliestOf[c] < noContact) {
                 search.combine(index.triangle(candidates[c].index), times[c]);
             }
         }

@@ -104,11 +104,11 @@ class PhysicsEngine {
     // The collision grid's candidates for the search under way (reused storage).
     std::vector<CollisionGrid::Candidate> candidates;
     // The search's working storage, kept between calls: the candidates in the order of
-    // their bounds, the times found per candidate, whether it was tested, and every time
-    // found.
+    // their bounds, the times found per candidate (read only for those tested) and the
+    // earliest of them (1 for one not tested), and every time found.
     std::vector<std::size_t> order;
     std::vector<TriangleTimes> times;
-    std::vector<char> touched;
+    std::vector<float> earliestOf;
     std::vector<float> foundTimes;
     // The index of the patch list last searched, rebuilt when the list changes (copies of
     // the engine share it until then).
