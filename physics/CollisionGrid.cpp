@@ -64,9 +64,12 @@
 // vertex box grown by
 //   reach * (1 + frameTilt) + sliverFactor * m + frameSlack, with
 //   reach = sqrt((|radius| + linear)^2 + quadratic) + linear and m = margin + linear.
-// Triangles whose sliverFactor is huge (needles, nearly collinear vertices), degenerate or
-// non-finite ones are visited by every query instead; so is everything when the query
-// itself is not finite.
+// (The vertex tests take their own reach instead of this one, and the face and edge tests
+// the local reach below.) A triangle is listed when the segment itself, not only its box,
+// comes that close to its vertex box and to the band along its normal that holds it: the
+// bound below is finite. Triangles whose sliverFactor is huge (needles, nearly collinear
+// vertices), degenerate or non-finite ones are visited by every query instead; so is
+// everything when the query itself is not finite.
 //
 // Which of a triangle's vertices and edges can report a contact
 // ------------------------------------------------------------
@@ -512,19 +515,6 @@ double CollisionGrid::faceEdgeGrowth(const TriangleBox& box, const Query& query)
            BoundCode::value(box.sliverFactor) * query.margin + BoundCode::value(box.frameSlack);
 }
 
-bool CollisionGrid::reaches(const TriangleBox& box, const Query& query) {
-    if (box.always) {
-        return true;
-    }
-    const double grow = growth(box, query);
-    for (int a = 0; a < 3; ++a) {
-        if (box.lo[a] - grow > query.hi[a] || box.hi[a] + grow < query.lo[a]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 double CollisionGrid::earliestContact(const TriangleBox& box, const Query& query, double grow) {
     if (box.always) {
         return 0.0;
@@ -583,9 +573,6 @@ double CollisionGrid::earliestContact(const TriangleBox& box, const Query& query
 
 void CollisionGrid::addIfReached(const TriangleBox& box, const Query& query,
                                  std::vector<Candidate>& out) {
-    if (!reaches(box, query)) {
-        return;
-    }
     if (box.always) {
         out.push_back({box.index, true, 0.0});
         return;

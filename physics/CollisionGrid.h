@@ -162,10 +162,8 @@ class CollisionGrid {
     static double growth(const TriangleBox& box, const Query& query) {
         return std::max(vertexGrowth(query), faceEdgeGrowth(box, query));
     }
-    // Whether the segment's box meets the grown vertex box.
-    static bool reaches(const TriangleBox& box, const Query& query);
     // Whether the segment's box grown by the cell reach meets the vertex box: a quick
-    // rejection of binned triangles before reaches, whose growth is never larger.
+    // rejection of binned triangles, whose growth is never larger.
     static bool withinCellReach(const TriangleBox& box, const Query& query) {
         for (int a = 0; a < 3; ++a) {
             if (box.lo[a] > query.cellHi[a] || box.hi[a] < query.cellLo[a]) {
@@ -174,10 +172,10 @@ class CollisionGrid {
         }
         return true;
     }
-    // The bound on the earliest contact of a triangle that reaches the segment's box, for
+    // The bound on the earliest contact of a triangle near the segment, for
     // tests that report contacts within grow of its vertex box.
     static double earliestContact(const TriangleBox& box, const Query& query, double grow);
-    // Adds the triangle with its bounds when its grown box meets the segment's box.
+    // Adds the triangle with its bound when the segment comes within its growth of it.
     static void addIfReached(const TriangleBox& box, const Query& query,
                              std::vector<Candidate>& out);
 
