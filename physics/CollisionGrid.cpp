@@ -519,9 +519,35 @@ double CollisionGrid::earliestContact(const TriangleBox& box, const Query& query
     if (box.always) {
         return 0.0;
     }
-    // The times at which the segment is within the grown box on every axis: a slab each.
     double enter = 0.0;
     double leave = 1.0;
+
+    // The times at which the centre is within the grown reach of the band along the normal
+    // that holds the triangle: a point farther than the reach outside it is farther than
+    // the reach from the triangle. (The normal's length differs from 1 by a few float
+    // epsilons: planeScale covers it.) First, as it rules out the most for the least.
+    const double n[3] = {box.normal[0], box.normal[1], box.normal[2]};
+    const double h = n[0] * query.start[0] + n[1] * query.start[1] + n[2] * query.start[2];
+    const double dh = n[0] * query.delta[0] + n[1] * query.delta[1] + n[2] * query.delta[2];
+    const double band = grow * planeScale + query.bandRounding;
+    const double bandLo = box.planeLo - band;
+    const double bandHi = box.planeHi + band;
+    if (dh == 0.0) {
+        if (h < bandLo || h > bandHi) {
+            return HUGE_VAL;
+        }
+    } else {
+        const double inverseDh = 1.0 / dh;
+        const double tLo = (bandLo - h) * inverseDh;
+        const double tHi = (bandHi - h) * inverseDh;
+        enter = std::max(enter, std::min(tLo, tHi));
+        leave = std::min(leave, std::max(tLo, tHi));
+        if (enter > leave + timeRounding) {
+            return HUGE_VAL;
+        }
+    }
+
+    // The times at which the segment is within the grown box on every axis: a slab each.
     for (int a = 0; a < 3; ++a) {
         const double d = query.delta[a];
         const double lo = box.lo[a] - grow - query.slabRounding[a];
@@ -536,37 +562,9 @@ double CollisionGrid::earliestContact(const TriangleBox& box, const Query& query
         const double tHi = (hi - query.start[a]) * query.inverseDelta[a];
         enter = std::max(enter, std::min(tLo, tHi));
         leave = std::min(leave, std::max(tLo, tHi));
-    }
-    if (enter > leave + timeRounding) {
-        return HUGE_VAL;
-    }
-
-    // The times at which the centre is within the grown reach of the band along the normal
-    // that holds the triangle: a point farther than the reach outside it is farther than
-    // the reach from the triangle. (The normal's length differs from 1 by a few float
-    // epsilons: planeScale covers it.)
-    const double n[3] = {box.normal[0], box.normal[1], box.normal[2]};
-    const double planeLo = box.planeLo;
-    const double planeHi = box.planeHi;
-    const double h = n[0] * query.start[0] + n[1] * query.start[1] + n[2] * query.start[2];
-    const double dh = n[0] * query.delta[0] + n[1] * query.delta[1] + n[2] * query.delta[2];
-    const double band = grow * planeScale + query.bandRounding;
-    const double bandLo = planeLo - band;
-    const double bandHi = planeHi + band;
-    if (dh == 0.0) {
-        if (h < bandLo || h > bandHi) {
+        if (enter > leave + timeRounding) {
             return HUGE_VAL;
         }
-    } else {
-        const double inverseDh = 1.0 / dh;
-        const double tLo = (bandLo - h) * inverseDh;
-        const double tHi = (bandHi - h) * inverseDh;
-        enter = std::max(enter, std::min(tLo, tHi));
-        leave = std::min(leave, std::max(tLo, tHi));
-    }
-
-    if (enter > leave + timeRounding) {
-        return HUGE_VAL;
     }
     return enter - timeRounding;
 }
