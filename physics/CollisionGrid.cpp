@@ -575,15 +575,16 @@ void CollisionGrid::addIfReached(const TriangleBox& box, const Query& query,
         out.push_back({box.index, true, 0.0});
         return;
     }
-    // The bound, from the growth with its margins widened by earliestContactSafety.
-    const double grow =
-        query.radius + earliestContactSafety * std::max(growth(box, query) - query.radius, 0.0);
-    // A segment that never comes within that growth of the triangle gets no contact from
-    // any of its tests: the triangle is not listed at all.
-    const double bound = earliestContact(box, query, grow);
-    if (bound != HUGE_VAL) {
-        out.push_back({box.index, false, bound});
+    // A segment that never comes within the growth of the triangle gets no contact from any
+    // of its tests: the triangle is not listed at all.
+    const double grow = growth(box, query);
+    if (earliestContact(box, query, grow) == HUGE_VAL) {
+        return;
     }
+    // The bound, from the growth with its margins widened by earliestContactSafety.
+    const double widened =
+        query.radius + earliestContactSafety * std::max(grow - query.radius, 0.0);
+    out.push_back({box.index, false, earliestContact(box, query, widened)});
 }
 
 void CollisionGrid::candidates(Vector3 start, Vector3 end, float radius, float insideMargin,
