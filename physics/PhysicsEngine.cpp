@@ -260,8 +260,8 @@ struct PatchSearch {
     void finish();
 
     // The smoothed normal of a vertex or edge contact is formed only once it is needed (by
-    // a face blended into it, or at the end), not for every contact that a later and
-    // earlier one replaces: the triangle of the contact, and its vertex j (0 to 2) or
+    // a face blended into it, or at the end), not for each contact that an earlier one
+    // found later then replaces: the triangle of the contact, and its vertex j (0 to 2) or
     // edge k (3 + k); none when the normal is written.
     const Triangle* pendingTriangle = nullptr;
     int pendingFeature = 0;
