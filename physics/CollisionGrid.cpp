@@ -91,12 +91,12 @@
 // within the errors above of the exact point start + t (end - start). So no test reports
 // a time at which that exact point lies farther than the grown reach from the triangle:
 // outside its grown vertex box, or outside the band of that half-width along its normal
-// about the projection of its vertex box. The bound of a test is the time
-// at which the segment is first inside both, less timeRounding, with the error terms of
-// the reach doubled (earliestContactSafety) against everything the bounds above leave
-// unsaid; a segment that is never inside both gets an infinite bound.
-// The vertex tests square world coordinates and take the whole reach. The face and edge
-// tests do not: the face test measures heights from a vertex along the normal, and the
+// about the band that its vertices span. The bound of a triangle is the time at which the
+// segment is first inside both, less timeRounding, with the error terms of the reach
+// doubled (earliestContactSafety) against everything the bounds above leave unsaid; a
+// segment that is never inside both gets an infinite bound.
+// The vertex tests square world coordinates and take their own reach (above). The face and
+// edge tests do not: the face test measures heights from a vertex along the normal, and the
 // edge test squares coordinates in a frame whose origin is a vertex of the triangle, which
 // near the contact are no larger than the segment's length, the longest edge and the
 // reach together (localScale). Their reach takes the squared error of that scale instead.
