@@ -35,7 +35,6 @@ class SweepIndex {
     // has changed since the index was built.
     bool builtFor(const std::vector<Patch>& patches) const;
 
-    std::int32_t entryCount() const { return static_cast<std::int32_t>(entries.size()); }
     // The patch, as its place in the list, the triangle and its record of entry i.
     std::int32_t patchOf(std::int32_t i) const { return entry(i).patch; }
     const Triangle& triangle(std::int32_t i) const { return *entry(i).triangle; }
