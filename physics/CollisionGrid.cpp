@@ -66,10 +66,10 @@
 //   reach = sqrt((|radius| + linear)^2 + quadratic) + linear and m = margin + linear.
 // (The vertex tests take their own reach instead of this one, and the face and edge tests
 // the local reach below.) A triangle is listed when the segment itself, not only its box,
-// comes that close to its vertex box and to the band along its normal that holds it: the
-// bound below is finite. Triangles whose sliverFactor is huge (needles, nearly collinear
-// vertices), degenerate or non-finite ones are visited by every query instead; so is
-// everything when the query itself is not finite.
+// comes that close to its vertex box, to the band along its normal that holds it and to
+// the half-space across its longest edge that holds it: the bound below is finite. Triangles whose
+// sliverFactor is huge (needles, nearly collinear vertices), degenerate or non-finite ones are
+// visited by every query instead; so is everything when the query itself is not finite.
 //
 // Which of a triangle's vertices and edges can report a contact
 // ------------------------------------------------------------
@@ -90,11 +90,12 @@
 // computes it, lies at the contact distance from the triangle, and the computed centre is
 // within the errors above of the exact point start + t (end - start). So no test reports
 // a time at which that exact point lies farther than the grown reach from the triangle:
-// outside its grown vertex box, or outside the band of that half-width along its normal
-// about the band that its vertices span. The bound of a triangle is the time at which the
-// segment is first inside both, less timeRounding, with the error terms of the reach
+// outside its grown vertex box, outside the band of that half-width along its normal
+// about the band that its vertices span, or farther than that beyond the plane square to
+// the triangle through its longest edge. The bound of a triangle is the time at which the
+// segment is first inside all three, less timeRounding, with the error terms of the reach
 // doubled (earliestContactSafety) against everything the bounds above leave unsaid; a
-// segment that is never inside both gets an infinite bound.
+// segment that is never inside all three gets an infinite bound.
 // The vertex tests square world coordinates and take their own reach (above). The face and
 // edge tests do not: the face test measures heights from a vertex along the normal, and the
 // edge test squares coordinates in a frame whose origin is a vertex of the triangle, which
@@ -221,6 +222,44 @@ double longestEdge(const Vector3& v0, const Vector3& v1, const Vector3& v2) {
     return std::max({distance(a, b), distance(b, c), distance(c, a)});
 }
 
+// The unit vector in the plane of v across its longest edge, pointing away from the third
+// vertex; 0 for a triangle without area or with a coordinate that is not finite.
+void sideAcrossLongestEdge(const Vector3 (&v)[3], float (&side)[3]) {
+    int longest = 0;
+    double longestSquared = -1.0;
+    for (int k = 0; k < 3; ++k) {
+        const Vector3& from = v[Triangle::edgeStartVertex[k]];
+        const Vector3& to = v[Triangle::edgeEndVertex[k]];
+        const double e[3] = {double{to.x} - from.x, double{to.y} - from.y, double{to.z} - from.z};
+        const double squared = e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
+        if (squared > longestSquared) {
+            longest = k;
+            longestSquared = squared;
+        }
+    }
+    const Vector3& from = v[Triangle::edgeStartVertex[longest]];
+    const Vector3& to = v[Triangle::edgeEndVertex[longest]];
+    const Vector3& third = v[Triangle::edgeThirdVertex[longest]];
+    const double e[3] = {double{to.x} - from.x, double{to.y} - from.y, double{to.z} - from.z};
+    const double w[3] = {double{third.x} - from.x, double{third.y} - from.y,
+                         double{third.z} - from.z};
+    const double along = (w[0] * e[0] + w[1] * e[1] + w[2] * e[2]) / longestSquared;
+    double out[3];
+    double squared = 0.0;
+    for (int a = 0; a < 3; ++a) {
+        out[a] = along * e[a] - w[a];
+        squared += out[a] * out[a];
+    }
+    const double length = std::sqrt(squared);
+    for (int a = 0; a < 3; ++a) {
+        const double unit = out[a] / length;
+        side[a] = std::isfinite(unit) ? static_cast<float>(unit) : 0.0f;
+    }
+    if (!std::isfinite(side[0] + side[1] + side[2])) {
+        side[0] = side[1] = side[2] = 0.0f;
+    }
+}
+
 // A non-negative factor stored in one byte as an upper bound: code 0 is 0, code c > 0
 // stands for 2^((c - 128) / 8), so that a stored factor is at most 9 % above the true one.
 // Codes run up to 2^(127 / 8), about 60000.
@@ -325,6 +364,15 @@ CollisionGrid::CollisionGrid(const std::vector<const Triangle*>& triangles)
                 double{n.x} * corner.x + double{n.y} * corner.y + double{n.z} * corner.z;
             box.planeLo = std::min(box.planeLo, along);
             box.planeHi = std::max(box.planeHi, along);
+        }
+        // The half-space across the longest edge: the part of the third vertex's offset
+        // from the edge that is square to it, turned outwards and made unit length.
+        sideAcrossLongestEdge(v, box.side);
+        box.sideHi = -HUGE_VAL;
+        for (const Vector3& corner : v) {
+            box.sideHi = std::max(box.sideHi, double{box.side[0]} * corner.x +
+                                                  double{box.side[1]} * corner.y +
+                                                  double{box.side[2]} * corner.z);
         }
         if (box.always) {
             continue;
@@ -515,12 +563,16 @@ double CollisionGrid::faceEdgeGrowth(const TriangleBox& box, const Query& query)
            BoundCode::value(box.sliverFactor) * query.margin + BoundCode::value(box.frameSlack);
 }
 
-double CollisionGrid::earliestContact(const TriangleBox& box, const Query& query, double grow) {
-    if (box.always) {
-        return 0.0;
-    }
-    double enter = 0.0;
-    double leave = 1.0;
+double CollisionGrid::earliestContact(const TriangleBox& box, const Query& query, double grow,
+                                      double widened) {
+    assert(widened >= grow);
+    // Two windows of time at once, as they share every product: [enter[0], leave[0]] for
+    // the growth, which decides whether the triangle is listed, and the wider
+    // [enter[1], leave[1]] for the widened growth, which gives the bound. Rounding is
+    // monotone, so the wider window holds the other one and is never empty when it is not.
+    const double pad[2] = {grow, widened};
+    double enter[2] = {0.0, 0.0};
+    double leave[2] = {1.0, 1.0};
 
     // The times at which the centre is within the grown reach of the band along the normal
     // that holds the triangle: a point farther than the reach outside it is farther than
@@ -529,20 +581,48 @@ double CollisionGrid::earliestContact(const TriangleBox& box, const Query& query
     const double n[3] = {box.normal[0], box.normal[1], box.normal[2]};
     const double h = n[0] * query.start[0] + n[1] * query.start[1] + n[2] * query.start[2];
     const double dh = n[0] * query.delta[0] + n[1] * query.delta[1] + n[2] * query.delta[2];
-    const double band = grow * planeScale + query.bandRounding;
-    const double bandLo = box.planeLo - band;
-    const double bandHi = box.planeHi + band;
     if (dh == 0.0) {
-        if (h < bandLo || h > bandHi) {
+        const double band = grow * planeScale + query.bandRounding;
+        if (h < box.planeLo - band || h > box.planeHi + band) {
             return HUGE_VAL;
         }
     } else {
         const double inverseDh = 1.0 / dh;
-        const double tLo = (bandLo - h) * inverseDh;
-        const double tHi = (bandHi - h) * inverseDh;
-        enter = std::max(enter, std::min(tLo, tHi));
-        leave = std::min(leave, std::max(tLo, tHi));
-        if (enter > leave + timeRounding) {
+        for (int w = 0; w < 2; ++w) {
+            const double band = pad[w] * planeScale + query.bandRounding;
+            const double tLo = (box.planeLo - band - h) * inverseDh;
+            const double tHi = (box.planeHi + band - h) * inverseDh;
+            enter[w] = std::max(enter[w], std::min(tLo, tHi));
+            leave[w] = std::min(leave[w], std::max(tLo, tHi));
+        }
+        if (enter[0] > leave[0] + timeRounding) {
+            return HUGE_VAL;
+        }
+    }
+
+    // The times at which the centre is within the grown reach of the half-space across the
+    // longest edge: a point farther out is farther than that from the triangle, which lies
+    // in it. The side's length is 1 to within planeScale, as the normal's.
+    const double across =
+        box.side[0] * query.start[0] + box.side[1] * query.start[1] + box.side[2] * query.start[2];
+    const double dAcross =
+        box.side[0] * query.delta[0] + box.side[1] * query.delta[1] + box.side[2] * query.delta[2];
+    if (dAcross == 0.0) {
+        if (across > box.sideHi + grow * planeScale + query.bandRounding) {
+            return HUGE_VAL;
+        }
+    } else {
+        const double inverse = 1.0 / dAcross;
+        for (int w = 0; w < 2; ++w) {
+            const double t =
+                (box.sideHi + pad[w] * planeScale + query.bandRounding - across) * inverse;
+            if (dAcross > 0.0) {
+                leave[w] = std::min(leave[w], t);
+            } else {
+                enter[w] = std::max(enter[w], t);
+            }
+        }
+        if (enter[0] > leave[0] + timeRounding) {
             return HUGE_VAL;
         }
     }
@@ -550,23 +630,27 @@ double CollisionGrid::earliestContact(const TriangleBox& box, const Query& query
     // The times at which the segment is within the grown box on every axis: a slab each.
     for (int a = 0; a < 3; ++a) {
         const double d = query.delta[a];
-        const double lo = box.lo[a] - grow - query.slabRounding[a];
-        const double hi = box.hi[a] + grow + query.slabRounding[a];
         if (d == 0.0) {
+            const double lo = box.lo[a] - grow - query.slabRounding[a];
+            const double hi = box.hi[a] + grow + query.slabRounding[a];
             if (query.start[a] < lo || query.start[a] > hi) {
                 return HUGE_VAL;
             }
             continue;
         }
-        const double tLo = (lo - query.start[a]) * query.inverseDelta[a];
-        const double tHi = (hi - query.start[a]) * query.inverseDelta[a];
-        enter = std::max(enter, std::min(tLo, tHi));
-        leave = std::min(leave, std::max(tLo, tHi));
-        if (enter > leave + timeRounding) {
+        for (int w = 0; w < 2; ++w) {
+            const double lo = box.lo[a] - pad[w] - query.slabRounding[a];
+            const double hi = box.hi[a] + pad[w] + query.slabRounding[a];
+            const double tLo = (lo - query.start[a]) * query.inverseDelta[a];
+            const double tHi = (hi - query.start[a]) * query.inverseDelta[a];
+            enter[w] = std::max(enter[w], std::min(tLo, tHi));
+            leave[w] = std::min(leave[w], std::max(tLo, tHi));
+        }
+        if (enter[0] > leave[0] + timeRounding) {
             return HUGE_VAL;
         }
     }
-    return enter - timeRounding;
+    return enter[1] - timeRounding;
 }
 
 void CollisionGrid::addIfReached(const TriangleBox& box, const Query& query,
@@ -576,15 +660,15 @@ void CollisionGrid::addIfReached(const TriangleBox& box, const Query& query,
         return;
     }
     // A segment that never comes within the growth of the triangle gets no contact from any
-    // of its tests: the triangle is not listed at all.
+    // of its tests: the triangle is not listed at all. The bound comes from the growth with
+    // its margins widened by earliestContactSafety.
     const double grow = growth(box, query);
-    if (earliestContact(box, query, grow) == HUGE_VAL) {
-        return;
-    }
-    // The bound, from the growth with its margins widened by earliestContactSafety.
     const double widened =
         query.radius + earliestContactSafety * std::max(grow - query.radius, 0.0);
-    out.push_back({box.index, false, earliestContact(box, query, widened)});
+    const double bound = earliestContact(box, query, grow, widened);
+    if (bound != HUGE_VAL) {
+        out.push_back({box.index, false, bound});
+    }
 }
 
 void CollisionGrid::candidates(Vector3 start, Vector3 end, float radius, float insideMargin,

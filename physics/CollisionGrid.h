@@ -100,10 +100,15 @@ class CollisionGrid {
         // a binned one).
         std::int32_t index;
         std::int32_t cell;
+        // The unit vector in the triangle's plane across its longest edge, away from the
+        // third vertex: the triangle's box leaves out least of what lies beyond that edge.
+        float side[3];
         // The least and the largest n . V over its vertices V, for its unit normal n: the
-        // band along the normal that holds the triangle.
+        // band along the normal that holds the triangle; and the largest side . V, the
+        // half-space across the longest edge that holds it.
         double planeLo;
         double planeHi;
+        double sideHi;
         // The sliver factor, and how far the triangle's frames may misplace a point near
         // it: frameSlack plus frameTilt times the point's distance beyond the triangle
         // (world units); each stored as an upper bound in one byte (see BoundCode).
@@ -172,9 +177,11 @@ class CollisionGrid {
         }
         return true;
     }
-    // The bound on the earliest contact of a triangle near the segment, for
-    // tests that report contacts within grow of its vertex box.
-    static double earliestContact(const TriangleBox& box, const Query& query, double grow);
+    // The bound on the earliest contact of a triangle near the segment, for tests that
+    // report contacts within widened of its vertex box; infinite when the segment never
+    // comes within grow (at most widened) of it.
+    static double earliestContact(const TriangleBox& box, const Query& query, double grow,
+                                  double widened);
     // Adds the triangle with its bound when the segment comes within its growth of it.
     static void addIfReached(const TriangleBox& box, const Query& query,
                              std::vector<Candidate>& out);
