@@ -49,7 +49,12 @@ enum class FrameAngles {
     arcTangent,
 };
 
-class Triangle {
+// The collision search reads a triangle's frames one at a time, each a 64-byte matrix:
+// aligned so, a frame lies on one cache line instead of two. (A triangle takes no more
+// room for it.)
+constexpr std::size_t frameAlignment = 64;
+
+class alignas(frameAlignment) Triangle {
     // What the full construction keeps and every copy shares, in one heap block: the
     // standard copy and the far ends of edges 1 and 2.
     struct FrameStore;
@@ -158,12 +163,13 @@ class Triangle {
     Vector3 smoothedNormal(const Vector3& direction, const Vector3& a, const Vector3& b,
                            bool wholeEdge) const;
 
+    // First, each frame on a cache line of its own (see frameAlignment).
+    Matrix4 frames[3] = {Matrix4::identity(), Matrix4::identity(), Matrix4::identity()};
     Vector3* vertices[3] = {nullptr, nullptr, nullptr};
     // Into the frame store (edge end 0 is the standard copy's vertex 2); null without one.
     const Vector3* edgeEnds[3] = {nullptr, nullptr, nullptr};
     Vector3 normal;
     std::vector<Triangle*> neighbours;
-    Matrix4 frames[3] = {Matrix4::identity(), Matrix4::identity(), Matrix4::identity()};
     std::shared_ptr<FrameStore> frameStore;
     bool degenerate = true;
     bool faceUsable = false;
