@@ -4,6 +4,7 @@
 #include <array>
 #include <cassert>
 #include <cmath>
+#include <limits>
 
 #include "geometry/Triangle.h"
 #include "math/Matrix4.h"
@@ -125,6 +126,13 @@ constexpr int cellsPerAxis = 4096;
 constexpr double largeTriangleExtent = 4.0;
 // Each try of a coarser grid widens the cells by this factor.
 constexpr double cellWidening = 1.25;
+// A segment no longer than this many vertex reaches is short: its box is small enough to
+// leave out some vertices and edges of a triangle, and its triangles' bounds lie so near 0
+// that they would spare no test, so none is taken.
+constexpr double shortSegmentReaches = 2.0;
+// A segment that moves more than this many cell reaches across x and z has the boxes
+// beside it rejected by their distance across it.
+constexpr double acrossLengthReaches = 2.0;
 // The bound on the earliest contact uses the vertex box grown by this many times the reach.
 constexpr double earliestContactSafety = 2.0;
 // Room for the rounding of the entry time, computed in double, as a fraction of the step,
@@ -220,6 +228,28 @@ double longestEdge(const Vector3& v0, const Vector3& v1, const Vector3& v2) {
     const double b[3] = {v1.x, v1.y, v1.z};
     const double c[3] = {v2.x, v2.y, v2.z};
     return std::max({distance(a, b), distance(b, c), distance(c, a)});
+}
+
+// The largest float not above x (not a number for not a number), and the least not below.
+float floatAtMost(double x) {
+    if (std::isnan(x)) {
+        return std::numeric_limits<float>::quiet_NaN();
+    }
+    if (x >= std::numeric_limits<float>::max()) {
+        return std::numeric_limits<float>::max();
+    }
+    if (x <= -std::numeric_limits<float>::max()) {
+        return -std::numeric_limits<float>::infinity();
+    }
+    float f = static_cast<float>(x);
+    if (static_cast<double>(f) > x) {
+        f = std::nextafter(f, -std::numeric_limits<float>::infinity());
+    }
+    return f;
+}
+
+float floatAtLeast(double x) {
+    return -floatAtMost(-x);
 }
 
 // The unit vector in the plane of v across its longest edge, pointing away from the third
@@ -357,23 +387,27 @@ CollisionGrid::CollisionGrid(const std::vector<const Triangle*>& triangles)
         }
         // The band along the normal that holds the triangle: its vertices' extremes (each
         // product of two floats is exact in double; the sums round by a double epsilon).
-        box.planeLo = HUGE_VAL;
-        box.planeHi = -HUGE_VAL;
+        // Kept as floats rounded outwards.
+        double planeLo = HUGE_VAL;
+        double planeHi = -HUGE_VAL;
         for (const Vector3& corner : v) {
             const double along =
                 double{n.x} * corner.x + double{n.y} * corner.y + double{n.z} * corner.z;
-            box.planeLo = std::min(box.planeLo, along);
-            box.planeHi = std::max(box.planeHi, along);
+            planeLo = std::min(planeLo, along);
+            planeHi = std::max(planeHi, along);
         }
+        box.planeLo = floatAtMost(planeLo);
+        box.planeHi = floatAtLeast(planeHi);
         // The half-space across the longest edge: the part of the third vertex's offset
         // from the edge that is square to it, turned outwards and made unit length.
         sideAcrossLongestEdge(v, box.side);
-        box.sideHi = -HUGE_VAL;
+        double sideHi = -HUGE_VAL;
         for (const Vector3& corner : v) {
-            box.sideHi = std::max(box.sideHi, double{box.side[0]} * corner.x +
-                                                  double{box.side[1]} * corner.y +
-                                                  double{box.side[2]} * corner.z);
+            sideHi =
+                std::max(sideHi, double{box.side[0]} * corner.x + double{box.side[1]} * corner.y +
+                                     double{box.side[2]} * corner.z);
         }
+        box.sideHi = floatAtLeast(sideHi);
         if (box.always) {
             continue;
         }
@@ -563,111 +597,112 @@ double CollisionGrid::faceEdgeGrowth(const TriangleBox& box, const Query& query)
            BoundCode::value(box.sliverFactor) * query.margin + BoundCode::value(box.frameSlack);
 }
 
+template <int windows>
 double CollisionGrid::earliestContact(const TriangleBox& box, const Query& query, double grow,
                                       double widened) {
+    static_assert(windows == 1 || windows == 2);
     assert(widened >= grow);
     // Two windows of time at once, as they share every product: [enter[0], leave[0]] for
     // the growth, which decides whether the triangle is listed, and the wider
     // [enter[1], leave[1]] for the widened growth, which gives the bound. Rounding is
     // monotone, so the wider window holds the other one and is never empty when it is not.
+    // With one window, the bound is that of the growth.
     const double pad[2] = {grow, widened};
     double enter[2] = {0.0, 0.0};
     double leave[2] = {1.0, 1.0};
 
-    // The times at which the centre is within the grown reach of the band along the normal
-    // that holds the triangle: a point farther than the reach outside it is farther than
-    // the reach from the triangle. (The normal's length differs from 1 by a few float
-    // epsilons: planeScale covers it.) First, as it rules out the most for the least.
-    const double n[3] = {box.normal[0], box.normal[1], box.normal[2]};
-    const double h = n[0] * query.start[0] + n[1] * query.start[1] + n[2] * query.start[2];
-    const double dh = n[0] * query.delta[0] + n[1] * query.delta[1] + n[2] * query.delta[2];
-    if (dh == 0.0) {
-        const double band = grow * planeScale + query.bandRounding;
-        if (h < box.planeLo - band || h > box.planeHi + band) {
-            return HUGE_VAL;
+    // Each step below keeps the times at which offset + t * rate, a coordinate of the
+    // centre, lies within the growth (times scale, plus rounding) of lo .. hi, where every
+    // point farther out is farther than the growth from the triangle; it tells whether
+    // the listing window is still open. inverse is 1 / rate.
+    const auto keepWithin = [&](double offset, double rate, double inverse, double lo, double hi,
+                                double scale, double rounding) {
+        if (rate == 0.0) {
+            const double room = pad[0] * scale + rounding;
+            return offset >= lo - room && offset <= hi + room;
         }
-    } else {
-        const double inverseDh = 1.0 / dh;
-        for (int w = 0; w < 2; ++w) {
-            const double band = pad[w] * planeScale + query.bandRounding;
-            const double tLo = (box.planeLo - band - h) * inverseDh;
-            const double tHi = (box.planeHi + band - h) * inverseDh;
+        for (int w = 0; w < windows; ++w) {
+            const double room = pad[w] * scale + rounding;
+            const double tLo = (lo - room - offset) * inverse;
+            const double tHi = (hi + room - offset) * inverse;
             enter[w] = std::max(enter[w], std::min(tLo, tHi));
             leave[w] = std::min(leave[w], std::max(tLo, tHi));
         }
-        if (enter[0] > leave[0] + timeRounding) {
-            return HUGE_VAL;
+        return enter[0] <= leave[0] + timeRounding;
+    };
+    // The same with nothing below hi.
+    const auto keepBelow = [&](double offset, double rate, double hi, double scale,
+                               double rounding) {
+        if (rate == 0.0) {
+            return offset <= hi + pad[0] * scale + rounding;
         }
-    }
-
-    // The times at which the centre is within the grown reach of the half-space across the
-    // longest edge: a point farther out is farther than that from the triangle, which lies
-    // in it. The side's length is 1 to within planeScale, as the normal's.
-    const double across =
-        box.side[0] * query.start[0] + box.side[1] * query.start[1] + box.side[2] * query.start[2];
-    const double dAcross =
-        box.side[0] * query.delta[0] + box.side[1] * query.delta[1] + box.side[2] * query.delta[2];
-    if (dAcross == 0.0) {
-        if (across > box.sideHi + grow * planeScale + query.bandRounding) {
-            return HUGE_VAL;
-        }
-    } else {
-        const double inverse = 1.0 / dAcross;
-        for (int w = 0; w < 2; ++w) {
-            const double t =
-                (box.sideHi + pad[w] * planeScale + query.bandRounding - across) * inverse;
-            if (dAcross > 0.0) {
+        const double inverse = 1.0 / rate;
+        for (int w = 0; w < windows; ++w) {
+            const double t = (hi + pad[w] * scale + rounding - offset) * inverse;
+            if (rate > 0.0) {
                 leave[w] = std::min(leave[w], t);
             } else {
                 enter[w] = std::max(enter[w], t);
             }
         }
-        if (enter[0] > leave[0] + timeRounding) {
-            return HUGE_VAL;
-        }
-    }
+        return enter[0] <= leave[0] + timeRounding;
+    };
+    const auto dot = [](const float(&u)[3], const double(&v)[3]) {
+        return u[0] * v[0] + u[1] * v[1] + u[2] * v[2];
+    };
+    const auto keepWithinSlab = [&](int a) {
+        return keepWithin(query.start[a], query.delta[a], query.inverseDelta[a], box.lo[a],
+                          box.hi[a], 1.0, query.slabRounding[a]);
+    };
 
-    // The times at which the segment is within the grown box on every axis: a slab each.
-    for (int a = 0; a < 3; ++a) {
-        const double d = query.delta[a];
-        if (d == 0.0) {
-            const double lo = box.lo[a] - grow - query.slabRounding[a];
-            const double hi = box.hi[a] + grow + query.slabRounding[a];
-            if (query.start[a] < lo || query.start[a] > hi) {
-                return HUGE_VAL;
-            }
-            continue;
-        }
-        for (int w = 0; w < 2; ++w) {
-            const double lo = box.lo[a] - pad[w] - query.slabRounding[a];
-            const double hi = box.hi[a] + pad[w] + query.slabRounding[a];
-            const double tLo = (lo - query.start[a]) * query.inverseDelta[a];
-            const double tHi = (hi - query.start[a]) * query.inverseDelta[a];
-            enter[w] = std::max(enter[w], std::min(tLo, tHi));
-            leave[w] = std::min(leave[w], std::max(tLo, tHi));
-        }
-        if (enter[0] > leave[0] + timeRounding) {
-            return HUGE_VAL;
-        }
+    // The half-space across the longest edge, which the triangle lies in, first: it rules
+    // out the most triangles near a long segment. Then the slabs across x and z, the band
+    // along the normal that holds the triangle, and the slab across y. (The lengths of the
+    // side and of the normal differ from 1 by a few float epsilons: planeScale covers it.)
+    // Each rules out a window of its own, so the order changes no bound, only the work.
+    if (!keepBelow(dot(box.side, query.start), dot(box.side, query.delta), box.sideHi, planeScale,
+                   query.bandRounding) ||
+        !keepWithinSlab(0) || !keepWithinSlab(2)) {
+        return HUGE_VAL;
     }
-    return enter[1] - timeRounding;
+    const double dh = dot(box.normal, query.delta);
+    if (!keepWithin(dot(box.normal, query.start), dh, 1.0 / dh, box.planeLo, box.planeHi,
+                    planeScale, query.bandRounding) ||
+        !keepWithinSlab(1)) {
+        return HUGE_VAL;
+    }
+    return enter[windows - 1] - timeRounding;
+}
+
+bool CollisionGrid::boundIfReached(const TriangleBox& box, const Query& query, Candidate& out) {
+    if (box.always) {
+        out = {box.index, true, 0.0};
+        return true;
+    }
+    // A segment that never comes within the growth of the triangle gets no contact from any
+    // of its tests: the triangle is not listed at all. The bound comes from the growth with
+    // its margins widened by earliestContactSafety; a short segment takes none.
+    const double grow = growth(box, query);
+    double bound = 0.0;
+    if (query.bounded) {
+        const double widened =
+            query.radius + earliestContactSafety * std::max(grow - query.radius, 0.0);
+        bound = earliestContact<2>(box, query, grow, widened);
+    } else if (earliestContact<1>(box, query, grow, grow) == HUGE_VAL) {
+        bound = HUGE_VAL;
+    }
+    if (bound == HUGE_VAL) {
+        return false;
+    }
+    out = {box.index, false, bound};
+    return true;
 }
 
 void CollisionGrid::addIfReached(const TriangleBox& box, const Query& query,
                                  std::vector<Candidate>& out) {
-    if (box.always) {
-        out.push_back({box.index, true, 0.0});
-        return;
-    }
-    // A segment that never comes within the growth of the triangle gets no contact from any
-    // of its tests: the triangle is not listed at all. The bound comes from the growth with
-    // its margins widened by earliestContactSafety.
-    const double grow = growth(box, query);
-    const double widened =
-        query.radius + earliestContactSafety * std::max(grow - query.radius, 0.0);
-    const double bound = earliestContact(box, query, grow, widened);
-    if (bound != HUGE_VAL) {
-        out.push_back({box.index, false, bound});
+    Candidate candidate;
+    if (boundIfReached(box, query, candidate)) {
+        out.push_back(candidate);
     }
 }
 
@@ -691,6 +726,11 @@ void CollisionGrid::candidates(Vector3 start, Vector3 end, float radius, float i
     setQuery(query, start, end, radius, insideMargin);
     const double vertexReach = vertexGrowth(query);
     reach.vertex = vertexReach;
+    const double squaredLength = query.delta[0] * query.delta[0] + query.delta[1] * query.delta[1] +
+                                 query.delta[2] * query.delta[2];
+    reach.shortSegment =
+        squaredLength <= shortSegmentReaches * shortSegmentReaches * vertexReach * vertexReach;
+    query.bounded = !reach.shortSegment;
     const double edgeReach =
         query.localReach * (1.0 + largestTestedFrameTilt) + largestTestedFrameSlack;
     for (int a = 0; a < 3; ++a) {
@@ -720,6 +760,24 @@ void CollisionGrid::candidates(Vector3 start, Vector3 end, float radius, float i
         query.cellLo[a] = query.lo[a] - reachOfCells - slack;
         query.cellHi[a] = query.hi[a] + reachOfCells + slack;
     }
+    // Across the segment only for one that moves well beyond the cell reach across x and
+    // z: a shorter one's box leaves little room beside it.
+    const double acrossLength =
+        std::sqrt(query.delta[0] * query.delta[0] + query.delta[2] * query.delta[2]);
+    query.acrossUsed = !reach.shortSegment && acrossLength > acrossLengthReaches * reachOfCells;
+    if (query.acrossUsed) {
+        query.across[0] = -query.delta[2] / acrossLength;
+        query.across[1] = query.delta[0] / acrossLength;
+        double magnitude = reachOfCells;
+        for (int g = 0; g < 2; ++g) {
+            const int a = gridAxis[g];
+            query.acrossMagnitude[g] = std::fabs(query.across[g]);
+            magnitude +=
+                2.0 * axisVertexScale[a] + std::fabs(query.start[a]) + std::fabs(query.delta[a]);
+        }
+        query.acrossStart = query.across[0] * query.start[0] + query.across[1] * query.start[2];
+        query.acrossReach = reachOfCells + positionRounding * magnitude;
+    }
     bool missesBinned = false;
     for (int a = 0; a < 3; ++a) {
         missesBinned = missesBinned || binnedLo[a] - reachOfCells > query.hi[a] ||
@@ -741,23 +799,43 @@ void CollisionGrid::candidates(Vector3 start, Vector3 end, float radius, float i
         if (cellsCovered > static_cast<long long>(cellBoxes.size())) {
             // A query that covers more cells than there are boxes checks each box once.
             for (const TriangleBox& box : cellBoxes) {
-                if (withinCellReach(box, query)) {
+                if (withinCellReach(box, query) &&
+                    (!query.acrossUsed || withinReachAcross(box, query))) {
                     addIfReached(box, query, out);
                 }
             }
         } else {
-            // The cells of one row from from[0] to to[0] hold their boxes side by side.
+            // The cells of one row from from[0] to to[0] hold their boxes side by side. The
+            // boxes within the cell reach are gathered first, without a branch on their
+            // coordinates, so that the loads of every row are under way together; then
+            // each one gathered is bounded in place.
+            std::size_t walked = 0;
+            for (int z = from[1]; z <= to[1]; ++z) {
+                const std::size_t row = static_cast<std::size_t>(z) * cells[0];
+                walked +=
+                    static_cast<std::size_t>(cellStart[row + static_cast<std::size_t>(to[0]) + 1] -
+                                             cellStart[row + static_cast<std::size_t>(from[0])]);
+            }
+            out.resize(walked);
+            std::size_t gathered = 0;
             for (int z = from[1]; z <= to[1]; ++z) {
                 const std::size_t row = static_cast<std::size_t>(z) * cells[0];
                 const std::int32_t first = cellStart[row + static_cast<std::size_t>(from[0])];
                 const std::int32_t last = cellStart[row + static_cast<std::size_t>(to[0]) + 1];
                 for (std::int32_t k = first; k < last; ++k) {
-                    const TriangleBox& box = cellBoxes[static_cast<std::size_t>(k)];
-                    if (withinCellReach(box, query)) {
-                        addIfReached(box, query, out);
-                    }
+                    out[gathered].index = k;
+                    gathered += withinCellReach(cellBoxes[static_cast<std::size_t>(k)], query);
                 }
             }
+            out.resize(gathered);
+            std::size_t kept = 0;
+            for (std::size_t g = 0; g < gathered; ++g) {
+                const TriangleBox& box = cellBoxes[static_cast<std::size_t>(out[g].index)];
+                if (!query.acrossUsed || withinReachAcross(box, query)) {
+                    kept += boundIfReached(box, query, out[kept]);
+                }
+            }
+            out.resize(kept);
         }
     }
     for (const TriangleBox& box : visitedBoxes) {

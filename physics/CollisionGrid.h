@@ -40,6 +40,9 @@ class CollisionGrid {
     // edge's two ends. A test whose vertex or edge lies farther out reports none, so that
     // the search need not run it (the .cpp says why).
     struct FeatureReach {
+        // Whether the segment is short (see the .cpp): only then are these worth asking, and
+        // the candidates' bounds are all 0.
+        bool shortSegment;
         // The vertex tests' reach; the segment's box grown by it, and by the edge tests'.
         double vertex;
         double vertexLo[3];
@@ -105,10 +108,10 @@ class CollisionGrid {
         float side[3];
         // The least and the largest n . V over its vertices V, for its unit normal n: the
         // band along the normal that holds the triangle; and the largest side . V, the
-        // half-space across the longest edge that holds it.
-        double planeLo;
-        double planeHi;
-        double sideHi;
+        // half-space across the longest edge that holds it; each rounded outwards.
+        float planeLo;
+        float planeHi;
+        float sideHi;
         // The sliver factor, and how far the triangle's frames may misplace a point near
         // it: frameSlack plus frameTilt times the point's distance beyond the triangle
         // (world units); each stored as an upper bound in one byte (see BoundCode).
@@ -155,6 +158,18 @@ class CollisionGrid {
         // |radius| and the linear rounding bound.
         double radius;
         double linear;
+        // Whether the candidates' bounds are taken (not for a short segment).
+        bool bounded;
+        // Whether the boxes of binned triangles are first rejected by their distance
+        // across the segment; and seen from above (across x and z), the unit vector square
+        // to the segment, its
+        // components' magnitudes, its product with the start, and how far from that a box
+        // of a binned triangle may lie and still be reached (the cell reach and a hair).
+        double across[2];
+        double acrossMagnitude[2];
+        double acrossStart;
+        double acrossReach;
+        bool acrossUsed;
     };
     // The segment, the reaches and the margin of a query against this grid's triangles.
     void setQuery(Query& query, Vector3 start, Vector3 end, float radius, float insideMargin) const;
@@ -170,21 +185,33 @@ class CollisionGrid {
     // Whether the segment's box grown by the cell reach meets the vertex box: a quick
     // rejection of binned triangles, whose growth is never larger.
     static bool withinCellReach(const TriangleBox& box, const Query& query) {
-        for (int a = 0; a < 3; ++a) {
-            if (box.lo[a] > query.cellHi[a] || box.hi[a] < query.cellLo[a]) {
-                return false;
-            }
-        }
-        return true;
+        return (box.lo[0] <= query.cellHi[0]) & (box.hi[0] >= query.cellLo[0]) &
+               (box.lo[1] <= query.cellHi[1]) & (box.hi[1] >= query.cellLo[1]) &
+               (box.lo[2] <= query.cellHi[2]) & (box.hi[2] >= query.cellLo[2]);
+    }
+    // Whether the line of the segment, seen from above, passes within the cell reach of the
+    // box: a quick rejection of binned triangles (whose growth is never larger) beside a
+    // long slanted segment, whose box holds many that it passes far from. (Twice the distance, with
+    // the box's centre and half extents doubled, which is exact.)
+    static bool withinReachAcross(const TriangleBox& box, const Query& query) {
+        const double twiceOffset = query.across[0] * (double{box.lo[0]} + box.hi[0]) +
+                                   query.across[1] * (double{box.lo[2]} + box.hi[2]) -
+                                   2.0 * query.acrossStart;
+        const double twiceReach = query.acrossMagnitude[0] * (double{box.hi[0]} - box.lo[0]) +
+                                  query.acrossMagnitude[1] * (double{box.hi[2]} - box.lo[2]) +
+                                  2.0 * query.acrossReach;
+        return std::fabs(twiceOffset) <= twiceReach;
     }
     // The bound on the earliest contact of a triangle near the segment, for tests that
     // report contacts within widened of its vertex box; infinite when the segment never
     // comes within grow (at most widened) of it.
+    template <int windows>
     static double earliestContact(const TriangleBox& box, const Query& query, double grow,
                                   double widened);
     // Adds the triangle with its bound when the segment comes within its growth of it.
     static void addIfReached(const TriangleBox& box, const Query& query,
                              std::vector<Candidate>& out);
+    static bool boundIfReached(const TriangleBox& box, const Query& query, Candidate& out);
 
     std::int32_t count = 0;
     // The triangles that every query tests by their box (the large ones) or visits (those

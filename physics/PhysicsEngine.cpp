@@ -1,6 +1,7 @@
 #include "physics/PhysicsEngine.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
@@ -23,10 +24,6 @@ PhysicsEngine::PhysicsEngine()
 }
 
 namespace {
-
-// A segment no longer than this many vertex reaches is short enough for the search to ask
-// which vertices and edges lie within reach (a longer one's box holds nearly all).
-constexpr float shortSegmentReaches = 2.0f;
 
 // A point or direction as three plain floats, for the contact tests' arithmetic.
 struct Point {
@@ -422,23 +419,26 @@ float PhysicsEngine::searchIndex(const SweepIndex& index, const Patch* patches, 
     // Ask for the data of every candidate now, so that the memory fetches overlap instead
     // of each test waiting for its own: on a large terrain they are what a query waits on.
     for (const CollisionGrid::Candidate& c : candidates) {
-        prefetch(index.address(c.index), SweepIndex::entrySize());
+        prefetch(index.recordAddress(c.index), SweepIndex::recordSize());
+        prefetch(index.framesAddress(c.index), SweepIndex::framesSize());
     }
 
     // The plain scan tests no triangle of a patch whose box the ball cannot reach, and none
-    // that is degenerate: neither do we.
+    // that is degenerate: neither do we. Only a triangle that the grid marks always can be
+    // degenerate, so only its record is read here.
     std::size_t kept = 0;
     std::int32_t patch = -1;
+    std::int32_t patchEnd = 0;
     bool reachable = false;
     for (const CollisionGrid::Candidate& c : candidates) {
-        if (index.patchOf(c.index) != patch) {
+        if (c.index >= patchEnd) {
             patch = index.patchOf(c.index);
+            patchEnd = index.patchEnd(patch);
             reachable = patches[patch].boxReachable(start, end, radius, tolerance);
             stats.patchesRejectedByBox += reachable ? 0 : 1;
         }
-        const ContactData& data = index.record(c.index);
-        if (reachable && !data.degenerate) {
-            prefetch(data.frames, 3 * sizeof(Matrix4));
+        assert(c.always || !index.record(c.index).degenerate);
+        if (reachable && !(c.always && index.record(c.index).degenerate)) {
             candidates[kept++] = c;
         }
     }
@@ -461,17 +461,13 @@ float PhysicsEngine::searchIndex(const SweepIndex& index, const Patch* patches, 
     // found it ends less than tol after it, below B - 3 tol: it, or an earlier patch with
     // a result as early, wins as it would with every test run.
     SweptBall ball = sweptBall(start, end, radius);
-    const Vector3 d = end - start;
-    const bool shortSegment =
-        d.dot(d) <= shortSegmentReaches * shortSegmentReaches *
-                        static_cast<float>(featureReach.vertex * featureReach.vertex);
     const PatchSearch probe{ball, tolerance, n};
     const double tol = std::fabs(static_cast<double>(tolerance));
     order.clear();
     for (std::size_t c = 0; c < candidates.size(); ++c) {
         order.push_back(c);
     }
-    if (order.size() > 1) {
+    if (order.size() > 1 && !featureReach.shortSegment) {
         std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
             return candidates[a].bound < candidates[b].bound;
         });
@@ -499,7 +495,7 @@ float PhysicsEngine::searchIndex(const SweepIndex& index, const Patch* patches, 
         // tests need not run. Worth asking only for a short segment, whose box is small
         // enough to leave some out.
         const CollisionGrid::FeatureReach* reach =
-            candidates[c].always || !shortSegment ? nullptr : &featureReach;
+            candidates[c].always || !featureReach.shortSegment ? nullptr : &featureReach;
         probe.evaluateVertices(data, found, reach);
         probe.evaluateFaceAndEdges(data, found, reach);
         // Only contacts are kept: a time of 1 changes no search.
@@ -525,9 +521,9 @@ float PhysicsEngine::searchIndex(const SweepIndex& index, const Patch* patches, 
     float tMin = noContact;
     std::size_t c = 0;
     while (c < candidates.size()) {
-        patch = index.patchOf(candidates[c].index);
+        patchEnd = index.patchEnd(index.patchOf(candidates[c].index));
         PatchSearch search{ball, tolerance, n};
-        for (; c < candidates.size() && index.patchOf(candidates[c].index) == patch; ++c) {
+        for (; c < candidates.size() && candidates[c].index < patchEnd; ++c) {
             if (earliestOf[c] < noContact) {
                 search.combine(index.triangle(candidates[c].index), times[c]);
             }

@@ -1,6 +1,10 @@
 #include "physics/SweepIndex.h"
 
+#include <algorithm>
+#include <cassert>
+
 #include "geometry/Triangle.h"
+#include "math/Matrix4.h"
 #include "world/Patch.h"
 
 namespace {
@@ -32,14 +36,17 @@ SweepIndex::SweepIndex(const Patch* patchList, std::size_t count)
     : listData(patchList),
       listSize(count),
       changeCount(Patch::changeCount()),
-      collisionGrid(trianglesOf(patchList, count)) {
+      triangles(trianglesOf(patchList, count)),
+      collisionGrid(triangles) {
     // Reserved whole, as a growing list would for a moment hold both its old and new copy.
-    entries.reserve(triangleCountOf(patchList, count));
+    records.reserve(triangles.size());
+    for (const Triangle* t : triangles) {
+        records.push_back(ContactData::of(*t));
+    }
+    patchStart.reserve(count + 1);
+    patchStart.push_back(0);
     for (std::size_t p = 0; p < count; ++p) {
-        for (int i = 0; i < patchList[p].triangleCount(); ++i) {
-            const Triangle* t = patchList[p].getTriangle(i);
-            entries.push_back({ContactData::of(*t), static_cast<std::int32_t>(p), t});
-        }
+        patchStart.push_back(patchStart.back() + patchList[p].triangleCount());
     }
 }
 
@@ -49,4 +56,19 @@ SweepIndex::SweepIndex(const std::vector<Patch>& patchList)
 bool SweepIndex::builtFor(const std::vector<Patch>& patchList) const {
     return patchList.data() == listData && patchList.size() == listSize &&
            Patch::changeCount() == changeCount;
+}
+
+std::int32_t SweepIndex::patchOf(std::int32_t i) const {
+    assert(i >= 0 && static_cast<std::size_t>(i) < triangles.size());
+    // The last patch that starts at or before i; empty patches start where the next does.
+    const auto after = std::upper_bound(patchStart.begin(), patchStart.end(), i);
+    return static_cast<std::int32_t>(after - patchStart.begin()) - 1;
+}
+
+const void* SweepIndex::framesAddress(std::int32_t i) const {
+    return triangle(i).getFrame(0);
+}
+
+std::size_t SweepIndex::framesSize() {
+    return 3 * sizeof(Matrix4);
 }

@@ -10,8 +10,9 @@ class Patch;
 class Triangle;
 
 // What the collision search reads of a list of patches, laid out for it: every triangle of
-// every patch, patch by patch in list order and within a patch in the patch's order, with
-// the record of what its contact tests read, and one collision grid over all of them.
+// every patch (an entry), patch by patch in list order and within a patch in the patch's
+// order, with the record of what its contact tests read, and one collision grid over all
+// of them.
 // Numbered so, the grid's candidates come in the order in which the plain scan of the list
 // meets them; a triangle in two patches has an entry for each.
 //
@@ -19,14 +20,6 @@ class Triangle;
 // (which the patches do not own either) but not into the patches, so it serves any copy
 // of the list. builtFor tells whether a list is still the one it was built from.
 class SweepIndex {
-    // Each triangle's record together with its patch and the triangle itself, so that a
-    // search finds all it reads of a candidate in one place.
-    struct Entry {
-        ContactData record;
-        std::int32_t patch;
-        const Triangle* triangle;
-    };
-
   public:
     SweepIndex(const Patch* patches, std::size_t count);
     explicit SweepIndex(const std::vector<Patch>& patches);
@@ -35,13 +28,25 @@ class SweepIndex {
     // has changed since the index was built.
     bool builtFor(const std::vector<Patch>& patches) const;
 
-    // The patch, as its place in the list, the triangle and its record of entry i.
-    std::int32_t patchOf(std::int32_t i) const { return entry(i).patch; }
-    const Triangle& triangle(std::int32_t i) const { return *entry(i).triangle; }
-    const ContactData& record(std::int32_t i) const { return entry(i).record; }
-    // Where entry i lies and its size, for a caller that wants it fetched ahead.
-    const void* address(std::int32_t i) const { return &entry(i); }
-    static constexpr std::size_t entrySize() { return sizeof(Entry); }
+    // The patch, as its place in the list, of entry i, and the first entry after patch p:
+    // each patch's entries lie side by side, so a caller that walks the entries in order
+    // asks for a patch only when it passes the end of the last one.
+    std::int32_t patchOf(std::int32_t i) const;
+    std::int32_t patchEnd(std::int32_t p) const {
+        return patchStart[static_cast<std::size_t>(p) + 1];
+    }
+    // The triangle and the record of entry i.
+    const Triangle& triangle(std::int32_t i) const {
+        return *triangles[static_cast<std::size_t>(i)];
+    }
+    const ContactData& record(std::int32_t i) const { return records[static_cast<std::size_t>(i)]; }
+    // Where the record of entry i and the frames of its triangle lie, and their sizes, for
+    // a caller that wants them fetched ahead: found without reading the record, so that
+    // both fetches can be under way together.
+    const void* recordAddress(std::int32_t i) const { return &record(i); }
+    static constexpr std::size_t recordSize() { return sizeof(ContactData); }
+    const void* framesAddress(std::int32_t i) const;
+    static std::size_t framesSize();
 
     const CollisionGrid& grid() const { return collisionGrid; }
 
@@ -50,8 +55,10 @@ class SweepIndex {
     std::size_t listSize;
     std::uint64_t changeCount;
 
-    const Entry& entry(std::int32_t i) const { return entries[static_cast<std::size_t>(i)]; }
-
-    std::vector<Entry> entries;
+    // Entry i's record and triangle; patch p's entries from patchStart[p] up to
+    // patchStart[p + 1].
+    std::vector<ContactData> records;
+    std::vector<const Triangle*> triangles;
+    std::vector<std::int32_t> patchStart;
     CollisionGrid collisionGrid;
 };

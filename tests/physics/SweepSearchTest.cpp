@@ -114,7 +114,11 @@ TEST(SweepSearch, GivesThePlainScansBitsOnEveryTerrain) {
         // The sweeps find contacts, and the search took its own path to the same results.
         EXPECT_GT(contacts, sweepsPerList / 5) << list->name;
         EXPECT_LT(fast.getStats().trianglesTested, plain.getStats().trianglesTested) << list->name;
-        EXPECT_GT(fast.getStats().trianglesSkippedByBound, 0u) << list->name;
+        // Far from the origin the vertex tests' reach outgrows these sweeps, which are then
+        // short and take no bounds.
+        if (list->name != "far") {
+            EXPECT_GT(fast.getStats().trianglesSkippedByBound, 0u) << list->name;
+        }
         EXPECT_EQ(plain.getStats().trianglesSkippedByBound, 0u) << list->name;
     }
 }
