@@ -49,12 +49,7 @@ enum class FrameAngles {
     arcTangent,
 };
 
-// The collision search reads a triangle's frames one at a time, each a 64-byte matrix:
-// aligned so, a frame lies on one cache line instead of two. (A triangle takes no more
-// room for it.)
-constexpr std::size_t frameAlignment = 64;
-
-class alignas(frameAlignment) Triangle {
+class Triangle {
     // What the full construction keeps and every copy shares, in one heap block: the
     // standard copy and the far ends of edges 1 and 2.
     struct FrameStore;
@@ -163,7 +158,8 @@ class alignas(frameAlignment) Triangle {
     Vector3 smoothedNormal(const Vector3& direction, const Vector3& a, const Vector3& b,
                            bool wholeEdge) const;
 
-    // First, each frame on a cache line of its own (see frameAlignment).
+    // First: a triangle at an address that is a multiple of 64 has each frame on a cache
+    // line of its own (see TriangleSlots).
     Matrix4 frames[3] = {Matrix4::identity(), Matrix4::identity(), Matrix4::identity()};
     Vector3* vertices[3] = {nullptr, nullptr, nullptr};
     // Into the frame store (edge end 0 is the standard copy's vertex 2); null without one.

@@ -1,7 +1,20 @@
 #include "world/TriangleSlots.h"
 
+#include <new>
+
+namespace {
+
+// The collision search reads a triangle's frames one at a time, each a 64-byte matrix at
+// the start of the triangle: with the places at multiples of 64 (as 320-byte triangles
+// are, from an aligned start), each frame lies on one cache line instead of two.
+constexpr std::align_val_t placeAlignment{64};
+
+}  // namespace
+
 TriangleSlots::TriangleSlots(std::size_t count)
-    : storage(std::allocator<Triangle>().allocate(count)), count(count), built(count, 0) {}
+    : storage(static_cast<Triangle*>(::operator new(count * sizeof(Triangle), placeAlignment))),
+      count(count),
+      built(count, 0) {}
 
 TriangleSlots::~TriangleSlots() {
     for (std::size_t i = 0; i < count; ++i) {
@@ -9,7 +22,7 @@ TriangleSlots::~TriangleSlots() {
             std::destroy_at(storage + i);
         }
     }
-    std::allocator<Triangle>().deallocate(storage, count);
+    ::operator delete(storage, placeAlignment);
 }
 
 Triangle& TriangleSlots::build(std::size_t i, Vector3* v0, Vector3* v1, Vector3* v2,
