@@ -124,6 +124,9 @@ constexpr int cellsPerTriangle = 2;
 constexpr int cellsPerAxis = 4096;
 // A triangle wider in x or z than this many times the mean is tested by every query.
 constexpr double largeTriangleExtent = 4.0;
+// The grid keeps the highest box of each block of this many cells square, so that a query
+// far above the triangles below it passes them by without reading their boxes.
+constexpr int cellsPerBlock = 4;
 // Each try of a coarser grid widens the cells by this factor.
 constexpr double cellWidening = 1.25;
 // A segment no longer than this many vertex reaches is short: its box is small enough to
@@ -506,7 +509,35 @@ CollisionGrid::CollisionGrid(const std::vector<const Triangle*>& triangles)
     for (std::size_t c = 0; c < cellTotal; ++c) {
         cellStart[c + 1] += cellStart[c];
     }
+    for (int g = 0; g < 2; ++g) {
+        blocks[g] = (cells[g] + cellsPerBlock - 1) / cellsPerBlock;
+    }
+    blockTop.assign(static_cast<std::size_t>(blocks[0]) * static_cast<std::size_t>(blocks[1]),
+                    -std::numeric_limits<float>::infinity());
+    for (const TriangleBox& box : boxes) {
+        const int x = box.cell % cells[0];
+        const int z = box.cell / cells[0];
+        float& top = blockTop[blockOf(x, z)];
+        top = std::max(top, box.hi[1]);
+    }
     cellBoxes = std::move(boxes);
+}
+
+std::size_t CollisionGrid::blockOf(int x, int z) const {
+    return static_cast<std::size_t>(z / cellsPerBlock) * static_cast<std::size_t>(blocks[0]) +
+           static_cast<std::size_t>(x / cellsPerBlock);
+}
+
+bool CollisionGrid::allBelowCellReach(const int (&from)[2], const int (&to)[2],
+                                      const Query& query) const {
+    for (int z = from[1] / cellsPerBlock; z <= to[1] / cellsPerBlock; ++z) {
+        for (int x = from[0] / cellsPerBlock; x <= to[0] / cellsPerBlock; ++x) {
+            if (blockTop[blockOf(x * cellsPerBlock, z * cellsPerBlock)] >= query.cellLo[1]) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 double CollisionGrid::centreOf(const TriangleBox& box, int a) {
@@ -796,7 +827,9 @@ void CollisionGrid::candidates(Vector3 start, Vector3 end, float radius, float i
         }
         const long long cellsCovered =
             static_cast<long long>(to[0] - from[0] + 1) * (to[1] - from[1] + 1);
-        if (cellsCovered > static_cast<long long>(cellBoxes.size())) {
+        if (allBelowCellReach(from, to, query)) {
+            // As under a ball in flight: no box in these cells comes up to the cell reach.
+        } else if (cellsCovered > static_cast<long long>(cellBoxes.size())) {
             // A query that covers more cells than there are boxes checks each box once.
             for (const TriangleBox& box : cellBoxes) {
                 if (withinCellReach(box, query) &&

@@ -189,6 +189,11 @@ class CollisionGrid {
                (box.lo[1] <= query.cellHi[1]) & (box.hi[1] >= query.cellLo[1]) &
                (box.lo[2] <= query.cellHi[2]) & (box.hi[2] >= query.cellLo[2]);
     }
+    // The block of cell (x, z).
+    std::size_t blockOf(int x, int z) const;
+    // Whether every box in the cells from .. to lies below the segment's box grown by the
+    // cell reach, as their blocks' highest boxes show.
+    bool allBelowCellReach(const int (&from)[2], const int (&to)[2], const Query& query) const;
     // Whether the line of the segment, seen from above, passes within the cell reach of the
     // box: a quick rejection of binned triangles (whose growth is never larger) beside a
     // long slanted segment, whose box holds many that it passes far from. (Twice the distance, with
@@ -245,4 +250,8 @@ class CollisionGrid {
     // triangles whose box has its centre in it.
     std::vector<std::int32_t> cellStart;
     std::vector<TriangleBox> cellBoxes;
+    // The highest y of the boxes in each block of cellsPerBlock cells square (see the
+    // .cpp), blocks[0] to a row; -infinity for none.
+    int blocks[2] = {1, 1};
+    std::vector<float> blockTop;
 };
