@@ -161,10 +161,10 @@ class CollisionGrid {
         // Whether the candidates' bounds are taken (not for a short segment).
         bool bounded;
         // Whether the boxes of binned triangles are first rejected by their distance
-        // across the segment; and seen from above (across x and z), the unit vector square
-        // to the segment, its
-        // components' magnitudes, its product with the start, and how far from that a box
-        // of a binned triangle may lie and still be reached (the cell reach and a hair).
+        // across the segment; and, seen from above (across x and z), the unit vector
+        // square to the segment, its components' magnitudes, its product with the start,
+        // and how far from that a box of a binned triangle may lie and still be reached
+        // (the cell reach and a hair).
         double across[2];
         double acrossMagnitude[2];
         double acrossStart;
@@ -196,8 +196,8 @@ class CollisionGrid {
     bool allBelowCellReach(const int (&from)[2], const int (&to)[2], const Query& query) const;
     // Whether the line of the segment, seen from above, passes within the cell reach of the
     // box: a quick rejection of binned triangles (whose growth is never larger) beside a
-    // long slanted segment, whose box holds many that it passes far from. (Twice the distance, with
-    // the box's centre and half extents doubled, which is exact.)
+    // long slanted segment, whose box holds many that it passes far from. (Twice the
+    // distance, from the box's centre and half extents doubled, which is exact.)
     static bool withinReachAcross(const TriangleBox& box, const Query& query) {
         const double twiceOffset = query.across[0] * (double{box.lo[0]} + box.hi[0]) +
                                    query.across[1] * (double{box.lo[2]} + box.hi[2]) -
@@ -209,14 +209,16 @@ class CollisionGrid {
     }
     // The bound on the earliest contact of a triangle near the segment, for tests that
     // report contacts within widened of its vertex box; infinite when the segment never
-    // comes within grow (at most widened) of it.
+    // comes within grow (at most widened) of it. With one window, widened is not used and
+    // the bound is that of grow.
     template <int windows>
     static double earliestContact(const TriangleBox& box, const Query& query, double grow,
                                   double widened);
-    // Adds the triangle with its bound when the segment comes within its growth of it.
+    // When the segment comes within its growth of the triangle, sets out to the triangle
+    // with its bound and returns true; addIfReached appends it to the list instead.
+    static bool boundIfReached(const TriangleBox& box, const Query& query, Candidate& out);
     static void addIfReached(const TriangleBox& box, const Query& query,
                              std::vector<Candidate>& out);
-    static bool boundIfReached(const TriangleBox& box, const Query& query, Candidate& out);
 
     std::int32_t count = 0;
     // The triangles that every query tests by their box (the large ones) or visits (those

@@ -467,6 +467,7 @@ float PhysicsEngine::searchIndex(const SweepIndex& index, const Patch* patches, 
     for (std::size_t c = 0; c < candidates.size(); ++c) {
         order.push_back(c);
     }
+    // (A short segment's bounds are all 0: its triangles stay in list order.)
     if (order.size() > 1 && !featureReach.shortSegment) {
         std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
             return candidates[a].bound < candidates[b].bound;
