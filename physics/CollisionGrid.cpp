@@ -143,9 +143,12 @@ constexpr double earliestContactSafety = 2.0;
 // few double epsilons that each can be off.
 constexpr double timeRounding = 1e-9;
 constexpr double positionRounding = 1e-12;
-// The distance from a triangle's plane is measured with its float normal, whose length is
-// 1 only to a few float epsilons: the band around the plane is widened by this factor.
-constexpr double planeScale = 1.0 + 1e-6;
+// A triangle's normal and the side across its longest edge are kept as three 16-bit
+// integers each, in steps of 1 / directionSteps. The band along such a direction still
+// holds the triangle, as along any direction (it is only a little wider than along the
+// exact one); its length is 1 to within directionScale, by which the bands are widened.
+constexpr double directionSteps = 32767.0;
+constexpr double directionScale = 1.0 + 1e-4;
 
 double largestMagnitude(const Vector3& v) {
     return std::max({std::fabs(static_cast<double>(v.x)), std::fabs(static_cast<double>(v.y)),
@@ -255,9 +258,24 @@ float floatAtLeast(double x) {
     return -floatAtMost(-x);
 }
 
+// The direction u (of length at most 1) in steps of 1 / directionSteps; 0 where it is not
+// finite.
+void quantizeDirection(const double (&u)[3], std::int16_t (&steps)[3]) {
+    for (int a = 0; a < 3; ++a) {
+        const double scaled = std::clamp(u[a], -1.0, 1.0) * directionSteps;
+        steps[a] = std::isfinite(scaled) ? static_cast<std::int16_t>(std::lround(scaled)) : 0;
+    }
+}
+
+// The product of the quantized direction with v: the same expression wherever the bounds
+// take it, for a triangle's vertices as for a segment.
+double alongDirection(const std::int16_t (&steps)[3], const double (&v)[3]) {
+    return (steps[0] * v[0] + steps[1] * v[1] + steps[2] * v[2]) * (1.0 / directionSteps);
+}
+
 // The unit vector in the plane of v across its longest edge, pointing away from the third
 // vertex; 0 for a triangle without area or with a coordinate that is not finite.
-void sideAcrossLongestEdge(const Vector3 (&v)[3], float (&side)[3]) {
+void sideAcrossLongestEdge(const Vector3 (&v)[3], double (&side)[3]) {
     int longest = 0;
     double longestSquared = -1.0;
     for (int k = 0; k < 3; ++k) {
@@ -285,11 +303,10 @@ void sideAcrossLongestEdge(const Vector3 (&v)[3], float (&side)[3]) {
     }
     const double length = std::sqrt(squared);
     for (int a = 0; a < 3; ++a) {
-        const double unit = out[a] / length;
-        side[a] = std::isfinite(unit) ? static_cast<float>(unit) : 0.0f;
+        side[a] = out[a] / length;
     }
     if (!std::isfinite(side[0] + side[1] + side[2])) {
-        side[0] = side[1] = side[2] = 0.0f;
+        side[0] = side[1] = side[2] = 0.0;
     }
 }
 
@@ -385,31 +402,25 @@ CollisionGrid::CollisionGrid(const std::vector<const Triangle*>& triangles)
         box.frameTilt = box.always ? 0 : BoundCode::of(frameTilt);
 
         const Vector3 n = triangle.getNormal();
-        for (int a = 0; a < 3; ++a) {
-            box.normal[a] = n[a];
-        }
-        // The band along the normal that holds the triangle: its vertices' extremes (each
-        // product of two floats is exact in double; the sums round by a double epsilon).
-        // Kept as floats rounded outwards.
+        quantizeDirection({n.x, n.y, n.z}, box.normal);
+        // The half-space across the longest edge: the part of the third vertex's offset
+        // from the edge that is square to it, turned outwards and made unit length.
+        double side[3];
+        sideAcrossLongestEdge(v, side);
+        quantizeDirection(side, box.side);
+        // The band along the normal that holds the triangle, its vertices' extremes, and
+        // the half-space across the side; kept as floats rounded outwards.
         double planeLo = HUGE_VAL;
         double planeHi = -HUGE_VAL;
+        double sideHi = -HUGE_VAL;
         for (const Vector3& corner : v) {
-            const double along =
-                double{n.x} * corner.x + double{n.y} * corner.y + double{n.z} * corner.z;
-            planeLo = std::min(planeLo, along);
-            planeHi = std::max(planeHi, along);
+            const double c[3] = {corner.x, corner.y, corner.z};
+            planeLo = std::min(planeLo, alongDirection(box.normal, c));
+            planeHi = std::max(planeHi, alongDirection(box.normal, c));
+            sideHi = std::max(sideHi, alongDirection(box.side, c));
         }
         box.planeLo = floatAtMost(planeLo);
         box.planeHi = floatAtLeast(planeHi);
-        // The half-space across the longest edge: the part of the third vertex's offset
-        // from the edge that is square to it, turned outwards and made unit length.
-        sideAcrossLongestEdge(v, box.side);
-        double sideHi = -HUGE_VAL;
-        for (const Vector3& corner : v) {
-            sideHi =
-                std::max(sideHi, double{box.side[0]} * corner.x + double{box.side[1]} * corner.y +
-                                     double{box.side[2]} * corner.z);
-        }
         box.sideHi = floatAtLeast(sideHi);
         if (box.always) {
             continue;
@@ -576,13 +587,13 @@ void CollisionGrid::setQuery(Query& query, Vector3 start, Vector3 end, float rad
 
     // Room for the rounding of the bounds' positions: per axis, from the largest
     // coordinates of a vertex and of the segment there; along a normal (whose components
-    // are at most 1, up to planeScale), from their sum over the axes.
+    // are at most 1, up to directionScale), from their sum over the axes.
     query.bandRounding = 0.0;
     for (int a = 0; a < 3; ++a) {
         const double magnitude =
             2.0 * axisVertexScale[a] + std::fabs(query.start[a]) + std::fabs(query.delta[a]);
         query.slabRounding[a] = positionRounding * magnitude;
-        query.bandRounding += positionRounding * planeScale * magnitude;
+        query.bandRounding += positionRounding * directionScale * magnitude;
     }
 
     // The reach of every test, from the largest coordinate of the segment and the vertices.
@@ -678,9 +689,6 @@ double CollisionGrid::earliestContact(const TriangleBox& box, const Query& query
         }
         return enter[0] <= leave[0] + timeRounding;
     };
-    const auto dot = [](const float(&u)[3], const double(&v)[3]) {
-        return u[0] * v[0] + u[1] * v[1] + u[2] * v[2];
-    };
     const auto keepWithinSlab = [&](int a) {
         return keepWithin(query.start[a], query.delta[a], query.inverseDelta[a], box.lo[a],
                           box.hi[a], 1.0, query.slabRounding[a]);
@@ -689,16 +697,16 @@ double CollisionGrid::earliestContact(const TriangleBox& box, const Query& query
     // The half-space across the longest edge, which the triangle lies in, first: it rules
     // out the most triangles near a long segment. Then the slabs across x and z, the band
     // along the normal that holds the triangle, and the slab across y. (The lengths of the
-    // side and of the normal differ from 1 by a few float epsilons: planeScale covers it.)
+    // side and of the normal differ from 1 by their steps: directionScale covers it.)
     // Each rules out a window of its own, so the order changes no bound, only the work.
-    if (!keepBelow(dot(box.side, query.start), dot(box.side, query.delta), box.sideHi, planeScale,
-                   query.bandRounding) ||
+    if (!keepBelow(alongDirection(box.side, query.start), alongDirection(box.side, query.delta),
+                   box.sideHi, directionScale, query.bandRounding) ||
         !keepWithinSlab(0) || !keepWithinSlab(2)) {
         return HUGE_VAL;
     }
-    const double dh = dot(box.normal, query.delta);
-    if (!keepWithin(dot(box.normal, query.start), dh, 1.0 / dh, box.planeLo, box.planeHi,
-                    planeScale, query.bandRounding) ||
+    const double dh = alongDirection(box.normal, query.delta);
+    if (!keepWithin(alongDirection(box.normal, query.start), dh, 1.0 / dh, box.planeLo, box.planeHi,
+                    directionScale, query.bandRounding) ||
         !keepWithinSlab(1)) {
         return HUGE_VAL;
     }

@@ -97,15 +97,16 @@ class CollisionGrid {
     struct TriangleBox {
         float lo[3];
         float hi[3];
-        // The triangle's unit normal.
-        float normal[3];
+        // The triangle's unit normal, in steps of 1 / 32767 (see the .cpp).
+        std::int16_t normal[3];
+        // The unit vector in the triangle's plane across its longest edge, away from the
+        // third vertex (the triangle's box leaves out least of what lies beyond that edge),
+        // in the same steps.
+        std::int16_t side[3];
         // Its place in the list the grid was built from, and the cell it is kept in (for
         // a binned one).
         std::int32_t index;
         std::int32_t cell;
-        // The unit vector in the triangle's plane across its longest edge, away from the
-        // third vertex: the triangle's box leaves out least of what lies beyond that edge.
-        float side[3];
         // The least and the largest n . V over its vertices V, for its unit normal n: the
         // band along the normal that holds the triangle; and the largest side . V, the
         // half-space across the longest edge that holds it; each rounded outwards.
