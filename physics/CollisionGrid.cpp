@@ -136,6 +136,11 @@ constexpr double shortSegmentReaches = 2.0;
 // A segment that moves more than this many cell reaches across x and z has the boxes
 // beside it rejected by their distance across it.
 constexpr double acrossLengthReaches = 2.0;
+// A long slanted segment walks, in each of up to clippedRows rows of cells, only the cells
+// beside the part of it that passes the row; worth it only when a row spans at least
+// clippedRowCells cells (fewer are read about as fast as their bounds are found).
+constexpr int clippedRows = 64;
+constexpr int clippedRowCells = 8;
 // The bound on the earliest contact uses the vertex box grown by this many times the reach.
 constexpr double earliestContactSafety = 2.0;
 // Room for the rounding of the entry time, computed in double, as a fraction of the step,
@@ -850,19 +855,63 @@ void CollisionGrid::candidates(Vector3 start, Vector3 end, float radius, float i
             // boxes within the cell reach are gathered first, without a branch on their
             // coordinates, so that the loads of every row are under way together; then
             // each one gathered is bounded in place.
+            //
+            // Along a long slanted segment each row takes only the cells beside the part of
+            // the segment that passes it (for as many rows as rowRanges holds): the boxes
+            // centred in row z come within the cell reach only of points whose z lies
+            // within the widest reach of the row's band of centres, and those points' x lie
+            // between the x of the segment at the times that it crosses that band's edges.
+            const int rows = to[1] - from[1] + 1;
+            std::array<std::int32_t, 2 * clippedRows> rowRanges;
+            const bool clipped = query.acrossUsed && query.delta[2] != 0.0 && rows <= clippedRows &&
+                                 to[0] - from[0] + 1 >= clippedRowCells;
             std::size_t walked = 0;
-            for (int z = from[1]; z <= to[1]; ++z) {
-                const std::size_t row = static_cast<std::size_t>(z) * cells[0];
-                walked +=
-                    static_cast<std::size_t>(cellStart[row + static_cast<std::size_t>(to[0]) + 1] -
-                                             cellStart[row + static_cast<std::size_t>(from[0])]);
+            if (clipped) {
+                const double size = 1.0 / inverseCellSize[1];
+                const double widestX = reachOfCells + largestHalfExtent[0];
+                const double widestZ = reachOfCells + largestHalfExtent[1];
+                for (int r = 0; r < rows; ++r) {
+                    const int z = from[1] + r;
+                    const double zLo = origin[1] + z * size - widestZ;
+                    const double zHi = origin[1] + (z + 1) * size + widestZ;
+                    const double tLo = (zLo - query.start[2]) * query.inverseDelta[2];
+                    const double tHi = (zHi - query.start[2]) * query.inverseDelta[2];
+                    const double t0 = std::max(0.0, std::min(tLo, tHi) - timeRounding);
+                    const double t1 = std::min(1.0, std::max(tLo, tHi) + timeRounding);
+                    const double x0 = query.start[0] + t0 * query.delta[0];
+                    const double x1 = query.start[0] + t1 * query.delta[0];
+                    const double slack =
+                        positionRounding * (std::fabs(query.start[0]) + std::fabs(query.delta[0]) +
+                                            widestX + std::fabs(zLo) + std::fabs(zHi));
+                    const int fromX =
+                        std::max(from[0], cellOf(0, std::min(x0, x1) - widestX - slack));
+                    const int toX = std::min(to[0], cellOf(0, std::max(x0, x1) + widestX + slack));
+                    const std::size_t row = static_cast<std::size_t>(z) * cells[0];
+                    const std::int32_t first = cellStart[row + static_cast<std::size_t>(fromX)];
+                    const std::int32_t last =
+                        std::max(first, cellStart[row + static_cast<std::size_t>(toX) + 1]);
+                    rowRanges[2 * static_cast<std::size_t>(r)] = first;
+                    rowRanges[2 * static_cast<std::size_t>(r) + 1] = last;
+                    walked += static_cast<std::size_t>(last - first);
+                }
+            } else {
+                for (int z = from[1]; z <= to[1]; ++z) {
+                    const std::size_t row = static_cast<std::size_t>(z) * cells[0];
+                    walked += static_cast<std::size_t>(
+                        cellStart[row + static_cast<std::size_t>(to[0]) + 1] -
+                        cellStart[row + static_cast<std::size_t>(from[0])]);
+                }
             }
             out.resize(walked);
             std::size_t gathered = 0;
             for (int z = from[1]; z <= to[1]; ++z) {
+                const std::size_t r = static_cast<std::size_t>(z - from[1]);
                 const std::size_t row = static_cast<std::size_t>(z) * cells[0];
-                const std::int32_t first = cellStart[row + static_cast<std::size_t>(from[0])];
-                const std::int32_t last = cellStart[row + static_cast<std::size_t>(to[0]) + 1];
+                const std::int32_t first =
+                    clipped ? rowRanges[2 * r] : cellStart[row + static_cast<std::size_t>(from[0])];
+                const std::int32_t last =
+                    clipped ? rowRanges[2 * r + 1]
+                            : cellStart[row + static_cast<std::size_t>(to[0]) + 1];
                 for (std::int32_t k = first; k < last; ++k) {
                     out[gathered].index = k;
                     gathered += withinCellReach(cellBoxes[static_cast<std::size_t>(k)], query);
