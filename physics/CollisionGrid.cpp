@@ -68,9 +68,10 @@
 // (The vertex tests take their own reach instead of this one, and the face and edge tests
 // the local reach below.) A triangle is listed when the segment itself, not only its box,
 // comes that close to its vertex box, to the band along its normal that holds it and to
-// the half-space across its longest edge that holds it: the bound below is finite. Triangles whose
-// sliverFactor is huge (needles, nearly collinear vertices), degenerate or non-finite ones are
-// visited by every query instead; so is everything when the query itself is not finite.
+// the half-space across its longest edge that holds it: the bound below is finite.
+// Triangles whose sliverFactor is huge (needles, nearly collinear vertices), degenerate or
+// non-finite ones are visited by every query instead; so is everything when the query
+// itself is not finite.
 //
 // Which of a triangle's vertices and edges can report a contact
 // ------------------------------------------------------------
