@@ -540,6 +540,33 @@ CollisionGrid::CollisionGrid(const std::vector<const Triangle*>& triangles)
     cellBoxes = std::move(boxes);
 }
 
+void CollisionGrid::clippedRowBoxes(int z, const int (&from)[2], const int (&to)[2],
+                                    const Query& query, std::int32_t& first,
+                                    std::int32_t& last) const {
+    // The boxes centred in row z come within the cell reach only of points whose z lies
+    // within the widest reach of the row's band of centres; those points' x lie between the
+    // x of the segment at the times that it crosses that band's edges.
+    const double reach = cellReach(query);
+    const double widestX = reach + largestHalfExtent[0];
+    const double widestZ = reach + largestHalfExtent[1];
+    const double size = 1.0 / inverseCellSize[1];
+    const double zLo = origin[1] + z * size - widestZ;
+    const double zHi = origin[1] + (z + 1) * size + widestZ;
+    const double tLo = (zLo - query.start[2]) * query.inverseDelta[2];
+    const double tHi = (zHi - query.start[2]) * query.inverseDelta[2];
+    const double t0 = std::max(0.0, std::min(tLo, tHi) - timeRounding);
+    const double t1 = std::min(1.0, std::max(tLo, tHi) + timeRounding);
+    const double x0 = query.start[0] + t0 * query.delta[0];
+    const double x1 = query.start[0] + t1 * query.delta[0];
+    const double slack = positionRounding * (std::fabs(query.start[0]) + std::fabs(query.delta[0]) +
+                                             widestX + std::fabs(zLo) + std::fabs(zHi));
+    const int fromX = std::max(from[0], cellOf(0, std::min(x0, x1) - widestX - slack));
+    const int toX = std::min(to[0], cellOf(0, std::max(x0, x1) + widestX + slack));
+    const std::size_t row = static_cast<std::size_t>(z) * cells[0];
+    first = cellStart[row + static_cast<std::size_t>(fromX)];
+    last = std::max(first, cellStart[row + static_cast<std::size_t>(toX) + 1]);
+}
+
 std::size_t CollisionGrid::blockOf(int x, int z) const {
     return static_cast<std::size_t>(z / cellsPerBlock) * static_cast<std::size_t>(blocks[0]) +
            static_cast<std::size_t>(x / cellsPerBlock);
@@ -858,41 +885,17 @@ void CollisionGrid::candidates(Vector3 start, Vector3 end, float radius, float i
             // each one gathered is bounded in place.
             //
             // Along a long slanted segment each row takes only the cells beside the part of
-            // the segment that passes it (for as many rows as rowRanges holds): the boxes
-            // centred in row z come within the cell reach only of points whose z lies
-            // within the widest reach of the row's band of centres, and those points' x lie
-            // between the x of the segment at the times that it crosses that band's edges.
+            // the segment that passes it (for as many rows as rowRanges holds).
             const int rows = to[1] - from[1] + 1;
             std::array<std::int32_t, 2 * clippedRows> rowRanges;
             const bool clipped = query.acrossUsed && query.delta[2] != 0.0 && rows <= clippedRows &&
                                  to[0] - from[0] + 1 >= clippedRowCells;
             std::size_t walked = 0;
             if (clipped) {
-                const double size = 1.0 / inverseCellSize[1];
-                const double widestX = reachOfCells + largestHalfExtent[0];
-                const double widestZ = reachOfCells + largestHalfExtent[1];
                 for (int r = 0; r < rows; ++r) {
-                    const int z = from[1] + r;
-                    const double zLo = origin[1] + z * size - widestZ;
-                    const double zHi = origin[1] + (z + 1) * size + widestZ;
-                    const double tLo = (zLo - query.start[2]) * query.inverseDelta[2];
-                    const double tHi = (zHi - query.start[2]) * query.inverseDelta[2];
-                    const double t0 = std::max(0.0, std::min(tLo, tHi) - timeRounding);
-                    const double t1 = std::min(1.0, std::max(tLo, tHi) + timeRounding);
-                    const double x0 = query.start[0] + t0 * query.delta[0];
-                    const double x1 = query.start[0] + t1 * query.delta[0];
-                    const double slack =
-                        positionRounding * (std::fabs(query.start[0]) + std::fabs(query.delta[0]) +
-                                            widestX + std::fabs(zLo) + std::fabs(zHi));
-                    const int fromX =
-                        std::max(from[0], cellOf(0, std::min(x0, x1) - widestX - slack));
-                    const int toX = std::min(to[0], cellOf(0, std::max(x0, x1) + widestX + slack));
-                    const std::size_t row = static_cast<std::size_t>(z) * cells[0];
-                    const std::int32_t first = cellStart[row + static_cast<std::size_t>(fromX)];
-                    const std::int32_t last =
-                        std::max(first, cellStart[row + static_cast<std::size_t>(toX) + 1]);
-                    rowRanges[2 * static_cast<std::size_t>(r)] = first;
-                    rowRanges[2 * static_cast<std::size_t>(r) + 1] = last;
+                    std::int32_t& first = rowRanges[2 * static_cast<std::size_t>(r)];
+                    std::int32_t& last = rowRanges[2 * static_cast<std::size_t>(r) + 1];
+                    clippedRowBoxes(from[1] + r, from, to, query, first, last);
                     walked += static_cast<std::size_t>(last - first);
                 }
             } else {

@@ -190,6 +190,10 @@ class CollisionGrid {
                (box.lo[1] <= query.cellHi[1]) & (box.hi[1] >= query.cellLo[1]) &
                (box.lo[2] <= query.cellHi[2]) & (box.hi[2] >= query.cellLo[2]);
     }
+    // The boxes [first, last) of row z that a long slanted segment walks: those of the
+    // cells from[0] .. to[0] beside the part of the segment that passes the row.
+    void clippedRowBoxes(int z, const int (&from)[2], const int (&to)[2], const Query& query,
+                         std::int32_t& first, std::int32_t& last) const;
     // The block of cell (x, z).
     std::size_t blockOf(int x, int z) const;
     // Whether every box in the cells from .. to lies below the segment's box grown by the
