@@ -546,9 +546,8 @@ void CollisionGrid::clippedRowBoxes(int z, const int (&from)[2], const int (&to)
     // The boxes centred in row z come within the cell reach only of points whose z lies
     // within the widest reach of the row's band of centres; those points' x lie between the
     // x of the segment at the times that it crosses that band's edges.
-    const double reach = cellReach(query);
-    const double widestX = reach + largestHalfExtent[0];
-    const double widestZ = reach + largestHalfExtent[1];
+    const double widestX = query.cellReach + largestHalfExtent[0];
+    const double widestZ = query.cellReach + largestHalfExtent[1];
     const double size = 1.0 / inverseCellSize[1];
     const double zLo = origin[1] + z * size - widestZ;
     const double zHi = origin[1] + (z + 1) * size + widestZ;
@@ -826,6 +825,7 @@ void CollisionGrid::candidates(Vector3 start, Vector3 end, float radius, float i
     // within the largest half extent plus the largest growth of it, in x and in z; none
     // can when the segment lies beyond the box of all of them by more than that growth.
     const double reachOfCells = cellReach(query);
+    query.cellReach = reachOfCells;
     for (int a = 0; a < 3; ++a) {
         const double slack =
             positionRounding * (std::fabs(query.lo[a]) + std::fabs(query.hi[a]) + reachOfCells);

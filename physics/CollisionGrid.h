@@ -143,8 +143,9 @@ class CollisionGrid {
         // along a triangle's normal.
         double slabRounding[3];
         double bandRounding;
-        // The box lo..hi grown by the cell reach (and a hair for rounding): a binned
-        // triangle whose vertex box it does not meet cannot be reached.
+        // The cell reach, and the box lo..hi grown by it (and a hair for rounding): a
+        // binned triangle whose vertex box it does not meet cannot be reached.
+        double cellReach;
         double cellLo[3];
         double cellHi[3];
         // How far from the segment any test can report a contact: bounds the cells walked.
