@@ -5,7 +5,9 @@
 
 #include <unistd.h>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,12 +31,26 @@ constexpr const char* flatSquare =
     "-5 0 -5 5 0 -5 -5 0 5\n"
     "5 0 5 -5 0 5 5 0 -5\n";
 
+// The mesh files this process has written, removed when it exits, so that runs of the
+// tests leave nothing behind in the temporary folder.
+struct WrittenFiles {
+    std::vector<std::string> paths;
+    ~WrittenFiles() {
+        for (const std::string& path : paths) {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+    }
+};
+WrittenFiles writtenFiles;
+
 // A file of the test's own: ctest runs the tests side by side in one temporary folder.
 std::string writeMesh(const std::string& name, const std::string& text) {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string path = ::testing::TempDir() + "/sim-" + test->test_suite_name() + "-" +
                              test->name() + "-" + std::to_string(getpid()) + "-" + name;
     std::ofstream(path) << text;
+    writtenFiles.paths.push_back(path);
     return path;
 }
 
