@@ -236,6 +236,12 @@ float vertexTime(const SweptBall& ball, Point vertex, float approach) {
     return earliestRootOf(a, b, c);
 }
 
+// The earliest of a triangle's seven times: 1 when none of its tests reports a contact.
+float earliestTime(const TriangleTimes& times) {
+    return std::min({times.face, times.vertex[0], times.vertex[1], times.vertex[2],
+                     times.edge[0], times.edge[1], times.edge[2]});
+}
+
 // One patch's search: the earliest contact so far and its normal.
 struct PatchSearch {
     SweptBall ball;
@@ -407,6 +413,48 @@ float PhysicsEngine::sweepPatch(Vector3 start, Vector3 end, float radius, const 
     return search.tBest;
 }
 
+namespace {
+
+// The earliest contact over the candidates of a short segment, whose bounds are all 0:
+// every one is tested, in list order, and its times are taken into its patch's search as
+// soon as they are found, patch by patch, as the plain scan takes them. Across patches
+// only a strictly earlier time replaces the best, so the first patch wins ties.
+float searchInListOrder(const std::vector<CollisionGrid::Candidate>& candidates,
+                        const SweepIndex& index, const SweptBall& ball, float tolerance,
+                        const CollisionGrid::FeatureReach& featureReach, Vector3& n,
+                        Vector3& nBest, PhysicsStats& stats) {
+    float tMin = noContact;
+    std::size_t c = 0;
+    while (c < candidates.size()) {
+        const std::int32_t patchEnd = index.patchEnd(index.patchOf(candidates[c].index));
+        PatchSearch search{ball, tolerance, n};
+        for (; c < candidates.size() && candidates[c].index < patchEnd; ++c) {
+            ++stats.trianglesTested;
+            const CollisionGrid::Candidate& candidate = candidates[c];
+            const ContactData& data = index.record(candidate.index);
+            // The vertices and edges that the grid shows out of reach report no contact; a
+            // triangle marked always has no measured frames, and all its tests run.
+            const CollisionGrid::FeatureReach* reach = candidate.always ? nullptr : &featureReach;
+            TriangleTimes found;
+            search.evaluateVertices(data, found, reach);
+            search.evaluateFaceAndEdges(data, found, reach);
+            // A triangle with no time below 1 changes nothing.
+            if (earliestTime(found) < noContact) {
+                search.combine(index.triangle(candidate.index), found);
+            }
+        }
+        // Only the winner's normal is formed (as in searchIndex).
+        if (search.tBest < tMin) {
+            search.finish();
+            tMin = search.tBest;
+            nBest = n;
+        }
+    }
+    return tMin;
+}
+
+}  // namespace
+
 float PhysicsEngine::searchIndex(const SweepIndex& index, const Patch* patches, Vector3 start,
                                  Vector3 end, float radius, Vector3& n, Vector3& nBest) {
     // The grid lists, in the order of the plain scan, every triangle that the ball can
@@ -447,6 +495,12 @@ float PhysicsEngine::searchIndex(const SweepIndex& index, const Patch* patches, 
         return noContact;
     }
 
+    SweptBall ball = sweptBall(start, end, radius);
+    if (featureReach.shortSegment) {
+        return searchInListOrder(candidates, index, ball, tolerance, featureReach, n, nBest,
+                                 stats);
+    }
+
     // The triangles are tested in the order of their bounds, earliest first, and only until
     // the rest cannot matter; then the times found are taken patch by patch in list order,
     // as the plain scan takes them, the tests not run counting as 1. Why the rest cannot
@@ -460,15 +514,13 @@ float PhysicsEngine::searchIndex(const SweepIndex& index, const Patch* patches, 
     // B - 2 tol or later. Once B is 4 tol beyond the earliest time found, the patch that
     // found it ends less than tol after it, below B - 3 tol: it, or an earlier patch with
     // a result as early, wins as it would with every test run.
-    SweptBall ball = sweptBall(start, end, radius);
     const PatchSearch probe{ball, tolerance, n};
     const double tol = std::fabs(static_cast<double>(tolerance));
     order.clear();
     for (std::size_t c = 0; c < candidates.size(); ++c) {
         order.push_back(c);
     }
-    // (A short segment's bounds are all 0: its triangles stay in list order.)
-    if (order.size() > 1 && !featureReach.shortSegment) {
+    if (order.size() > 1) {
         std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
             return candidates[a].bound < candidates[b].bound;
         });
@@ -492,13 +544,10 @@ float PhysicsEngine::searchIndex(const SweepIndex& index, const Patch* patches, 
         const ContactData& data = index.record(candidates[c].index);
         TriangleTimes& found = times[c];
         found = TriangleTimes{};
-        // The vertices and edges that the grid shows out of reach report no contact: their
-        // tests need not run. Worth asking only for a short segment, whose box is small
-        // enough to leave some out.
-        const CollisionGrid::FeatureReach* reach =
-            candidates[c].always || !featureReach.shortSegment ? nullptr : &featureReach;
-        probe.evaluateVertices(data, found, reach);
-        probe.evaluateFaceAndEdges(data, found, reach);
+        // (The grid's reaches of vertices and edges are worth asking only for a short
+        // segment, whose box is small enough to leave some out.)
+        probe.evaluateVertices(data, found);
+        probe.evaluateFaceAndEdges(data, found);
         // Only contacts are kept: a time of 1 changes no search.
         for (const float t : {found.face, found.vertex[0], found.vertex[1], found.vertex[2],
                               found.edge[0], found.edge[1], found.edge[2]}) {
