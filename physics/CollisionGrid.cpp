@@ -68,7 +68,8 @@
 // (The vertex tests take their own reach instead of this one, and the face and edge tests
 // the local reach below.) A triangle is listed when the segment itself, not only its box,
 // comes that close to its vertex box, to the band along its normal that holds it and to
-// the half-space across its longest edge that holds it: the bound below is finite.
+// the half-space across its longest edge that holds it: the bound below is finite. (A
+// short segment, which takes no bound, is asked about each of the three on its own.)
 // Triangles whose sliverFactor is huge (needles, nearly collinear vertices), degenerate or
 // non-finite ones are visited by every query instead; so is everything when the query
 // itself is not finite.
@@ -671,19 +672,17 @@ double CollisionGrid::faceEdgeGrowth(const TriangleBox& box, const Query& query)
            BoundCode::value(box.sliverFactor) * query.margin + BoundCode::value(box.frameSlack);
 }
 
-template <int windows>
 double CollisionGrid::earliestContact(const TriangleBox& box, const Query& query, double grow,
                                       double widened) {
-    static_assert(windows == 1 || windows == 2);
     assert(widened >= grow);
     // Two windows of time at once, as they share every product: [enter[0], leave[0]] for
     // the growth, which decides whether the triangle is listed, and the wider
     // [enter[1], leave[1]] for the widened growth, which gives the bound. Rounding is
     // monotone, so the wider window holds the other one and is never empty when it is not.
-    // With one window, the bound is that of the growth.
-    const double pad[2] = {grow, widened};
-    double enter[2] = {0.0, 0.0};
-    double leave[2] = {1.0, 1.0};
+    constexpr int windows = 2;
+    const double pad[windows] = {grow, widened};
+    double enter[windows] = {0.0, 0.0};
+    double leave[windows] = {1.0, 1.0};
 
     // Each step below keeps the times at which offset + t * rate, a coordinate of the
     // centre, lies within the growth (times scale, plus rounding) of lo .. hi, where every
@@ -742,7 +741,33 @@ double CollisionGrid::earliestContact(const TriangleBox& box, const Query& query
         !keepWithinSlab(1)) {
         return HUGE_VAL;
     }
-    return enter[windows - 1] - timeRounding;
+    return enter[1] - timeRounding;
+}
+
+bool CollisionGrid::nearEachBound(const TriangleBox& box, const Query& query, double grow) {
+    // Whether offset + t * rate, a coordinate of the centre, lies within room of lo .. hi
+    // for some t in [0, 1]: for a linear function, whether its two ends are not both
+    // beyond the same side. The rooms are those of earliestContact, and in exact
+    // arithmetic a segment inside all three at one time is inside each at some time, so
+    // this leaves out no triangle that the window keeps. Its one rounding, of
+    // offset + rate, is a few double epsilons of the magnitudes of which the rooms take
+    // 1e-12 (positionRounding); it divides nothing, so it needs no timeRounding.
+    const auto within = [](double offset, double rate, double lo, double hi, double room) {
+        const double end = offset + rate;
+        return std::min(offset, end) <= hi + room && std::max(offset, end) >= lo - room;
+    };
+    const auto withinSlab = [&](int a) {
+        return within(query.start[a], query.delta[a], box.lo[a], box.hi[a],
+                      grow + query.slabRounding[a]);
+    };
+    const double directionRoom = grow * directionScale + query.bandRounding;
+    const double side = alongDirection(box.side, query.start);
+    return std::min(side, side + alongDirection(box.side, query.delta)) <=
+               box.sideHi + directionRoom &&
+           withinSlab(0) && withinSlab(2) &&
+           within(alongDirection(box.normal, query.start), alongDirection(box.normal, query.delta),
+                  box.planeLo, box.planeHi, directionRoom) &&
+           withinSlab(1);
 }
 
 bool CollisionGrid::boundIfReached(const TriangleBox& box, const Query& query, Candidate& out) {
@@ -758,8 +783,8 @@ bool CollisionGrid::boundIfReached(const TriangleBox& box, const Query& query, C
     if (query.bounded) {
         const double widened =
             query.radius + earliestContactSafety * std::max(grow - query.radius, 0.0);
-        bound = earliestContact<2>(box, query, grow, widened);
-    } else if (earliestContact<1>(box, query, grow, grow) == HUGE_VAL) {
+        bound = earliestContact(box, query, grow, widened);
+    } else if (!nearEachBound(box, query, grow)) {
         bound = HUGE_VAL;
     }
     if (bound == HUGE_VAL) {

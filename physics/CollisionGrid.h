@@ -215,11 +215,14 @@ class CollisionGrid {
     }
     // The bound on the earliest contact of a triangle near the segment, for tests that
     // report contacts within widened of its vertex box; infinite when the segment never
-    // comes within grow (at most widened) of it. With one window, widened is not used and
-    // the bound is that of grow.
-    template <int windows>
+    // comes within grow (at most widened) of it.
     static double earliestContact(const TriangleBox& box, const Query& query, double grow,
                                   double widened);
+    // Whether the segment comes within grow of the vertex box, of the band along the
+    // normal and of the half-space across the longest edge, each on its own: false only
+    // when the segment never comes within grow of the triangle (a test cheaper than the
+    // window of earliestContact, for a short segment, which takes no bound).
+    static bool nearEachBound(const TriangleBox& box, const Query& query, double grow);
     // When the segment comes within its growth of the triangle, sets out to the triangle
     // with its bound and returns true; addIfReached appends it to the list instead.
     static bool boundIfReached(const TriangleBox& box, const Query& query, Candidate& out);
