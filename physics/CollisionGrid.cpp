@@ -48,8 +48,9 @@
 //   at a reported time errs by less than 9 u times the sum over the axes of
 //   (|V| + |P|)^2, plus |D|^2, plus r^2; vertexRoundingPerUnit2 takes 32 u, with room to
 //   spare, and |V| and |P| on each axis are bounded by the largest of the vertices and of
-//   the segment there. Away from the origin on two axes only (a terrain lies across x and
-//   z) this is far below the reach of every test.
+//   the segment there; |V| also by the segment's largest plus the vertex's distance from
+//   it (setQuery solves for the reach that this allows). Away from the origin on two axes
+//   only (a terrain lies across x and z) this is far below the reach of every test.
 // - The face test's inside checks accept a contact point up to the margin (plus linear
 //   error) beyond each edge's line: the triangle pushed out by m on every side, which is
 //   the triangle scaled about its incentre by (rho + m) / rho. That moves no point by more
@@ -647,18 +648,41 @@ void CollisionGrid::setQuery(Query& query, Vector3 start, Vector3 end, float rad
                        query.linear;
     query.localReach = std::min(query.localReach, query.reach);
 
-    // The vertex test's squared distance errs by less than vertexRoundingPerUnit2 times the
-    // sum over the axes of (|V| + |P|)^2, the squared length and the squared radius (see the
-    // top of this file); |V| is at most the vertices' scale on that axis, |P| the segment's.
-    double squares = squaredLength + query.radius * query.radius;
+    // The vertex test's squared distance errs by less than k = vertexRoundingPerUnit2 times
+    // the sum over the axes of (|V| + |P|)^2, the squared length and the squared radius (see
+    // the top of this file), where |P| is at most p, the segment's largest magnitude on that
+    // axis. A test reports a contact only with the vertex at a distance d from the segment
+    // for which d^2 < c^2 + k (that sum), c the contact distance. Two bounds on |V| give two
+    // reaches, and the closer one holds:
+    // - |V| is at most the vertices' scale on that axis;
+    // - |V| is at most p + d, so that d^2 < c^2 + k (L^2 + r^2 + sum of (2 p + d)^2), which
+    //   is (1 - 3 k) d^2 - 4 k (sum of p) d - (c^2 + k (L^2 + r^2 + 4 sum of p^2)) < 0 and
+    //   holds only below the larger root. Near the middle of a terrain this is much the
+    //   closer one.
+    // (The centre as the test computes it lies within a float unit of the segment's box,
+    // and these doubles round by a few parts in 1e16: both far inside the room that k
+    // leaves.)
+    const double k = vertexRoundingPerUnit2;
+    const double lengthAndRadius = squaredLength + query.radius * query.radius;
+    double scaleSquares = lengthAndRadius;
+    double segmentSum = 0.0;
+    double segmentSquares = 0.0;
     for (int a = 0; a < 3; ++a) {
         const double p = std::max(std::fabs(query.lo[a]), std::fabs(query.hi[a]));
         const double sum = axisVertexScale[a] + p;
-        squares += sum * sum;
+        scaleSquares += sum * sum;
+        segmentSum += p;
+        segmentSquares += p * p;
     }
-    query.vertexReach =
-        std::sqrt(contactDistance * contactDistance + vertexRoundingPerUnit2 * squares) +
-        query.linear;
+    const double c2 = contactDistance * contactDistance;
+    const double byScale = std::sqrt(c2 + k * scaleSquares);
+    const double quadratic2 = 1.0 - 3.0 * k;
+    const double linear1 = 4.0 * k * segmentSum;
+    const double constant0 = c2 + k * (lengthAndRadius + 4.0 * segmentSquares);
+    const double byDistance =
+        (linear1 + std::sqrt(linear1 * linear1 + 4.0 * quadratic2 * constant0)) /
+        (2.0 * quadratic2);
+    query.vertexReach = std::min(byScale, byDistance) + query.linear;
     query.vertexReach = std::min(query.vertexReach, query.reach);
 }
 
