@@ -29,10 +29,12 @@
 // effects widen this in floats, and the bounds below cover each with room to spare:
 // - Linear errors, at most linearErrorPerUnit times the coordinate scale S (the largest
 //   magnitude of a coordinate of the segment or of the patch): the rounding of the frame
-//   transforms, of the contact point and of the inside checks, and the frames' own
-//   rotation error (the degree factor turns each rotation by about 8e-7 of its angle too
-//   far, that is below 8e-6 rad for three rotations of at most a half turn, which moves a
-//   point at distance 2 sqrt(3) S from the frame's origin by less than 3e-5 S).
+//   transforms (a few float units of the point's and the translation's magnitudes, each
+//   below 2 S), of the face test's heights, of the contact point and of the inside checks:
+//   below 30 float units (2^-24) of S, 2e-6 S, in all. The frames' own rotation error (the
+//   degree factor, for one, turns each rotation by about 8e-7 of its angle too far) is no
+//   rounding: it is part of what each frame does to every point, measured below as the
+//   frame's error and taken at the contact's distance from the frame's origin.
 // - The squared distances of the vertex and edge tests: the vertex test forms |W|^2 as
 //   V^2 + P^2 - 2 P V per component, which loses up to about 150 float epsilons of S^2
 //   (with the coefficients a and b and the root formula), that is below 2e-5 S^2.
@@ -108,8 +110,9 @@
 
 namespace {
 
-// Bound on linear rounding and frame errors, world units per unit of coordinate scale.
-constexpr double linearErrorPerUnit = 1e-4;
+// Bound on linear rounding errors, world units per unit of coordinate scale: ten times the
+// 2e-6 that the top of this file finds.
+constexpr double linearErrorPerUnit = 2e-5;
 // Bound on the error of a squared distance, squared world units per squared unit of
 // coordinate scale.
 constexpr double quadraticErrorPerUnit2 = 1e-4;
