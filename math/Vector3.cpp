@@ -5,17 +5,6 @@
 
 #include "math/Matrix4.h"
 
-Vector3::Vector3(float x, float y, float z) : x(x), y(y), z(z) {}
-
-Vector3& Vector3::operator=(const Vector3& other) {
-    if (this != &other) {
-        x = other.x;
-        y = other.y;
-        z = other.z;
-    }
-    return *this;
-}
-
 bool Vector3::operator==(const Vector3& other) const {
     return x == other.x && y == other.y && z == other.z;
 }
@@ -74,18 +63,6 @@ Vector3 Vector3::transformPoint(const Matrix4& m) const {
         out[i] = accumulator;
     }
     return out;
-}
-
-bool Vector3::isFinite() const {
-    return std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
-}
-
-Vector3 operator+(const Vector3& a, const Vector3& b) {
-    return Vector3(a.x + b.x, a.y + b.y, a.z + b.z);
-}
-
-Vector3 operator-(const Vector3& a, const Vector3& b) {
-    return Vector3(a.x - b.x, a.y - b.y, a.z - b.z);
 }
 
 Vector3 operator*(const Vector3& v, const float& s) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <iosfwd>
 
 struct Matrix4;
@@ -15,11 +16,18 @@ class Vector3 {
     float z = 0.0f;
 
     Vector3() = default;
-    Vector3(float x, float y, float z);
+    Vector3(float x, float y, float z) : x(x), y(y), z(z) {}
     Vector3(const Vector3& other) = default;
     virtual ~Vector3() = default;
 
-    Vector3& operator=(const Vector3& other);
+    Vector3& operator=(const Vector3& other) {
+        if (this != &other) {
+            x = other.x;
+            y = other.y;
+            z = other.z;
+        }
+        return *this;
+    }
 
     // Exact comparison, component by component: +0 equals -0 and a not-a-number
     // never equals anything. Vertices are matched this way, never with a tolerance.
@@ -46,11 +54,15 @@ class Vector3 {
     Vector3 transformPoint(const Matrix4& m) const;
 
     // True when no component is infinite or not-a-number.
-    bool isFinite() const;
+    bool isFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
 };
 
-Vector3 operator+(const Vector3& a, const Vector3& b);
-Vector3 operator-(const Vector3& a, const Vector3& b);
+inline Vector3 operator+(const Vector3& a, const Vector3& b) {
+    return Vector3(a.x + b.x, a.y + b.y, a.z + b.z);
+}
+inline Vector3 operator-(const Vector3& a, const Vector3& b) {
+    return Vector3(a.x - b.x, a.y - b.y, a.z - b.z);
+}
 Vector3 operator*(const Vector3& v, const float& s);
 Vector3 operator*(const float& s, const Vector3& v);
 // Multiplies by the reciprocal 1 / s, computed once, rather than dividing each component.
