@@ -29,6 +29,12 @@ class CollisionGrid {
     // the bound. 0 where no bound is known; infinite where the segment passes by and the
     // tests all return 1.
     struct Candidate {
+        // Left unset: the walk sizes its list to every box it reads before it knows which
+        // ones it keeps, and writes only those.
+        Candidate() {}
+        Candidate(std::int32_t index, bool always, double bound)
+            : index(index), always(always), bound(bound) {}
+
         std::int32_t index;
         // Visited by every query, with nothing known of how far its tests reach.
         bool always;

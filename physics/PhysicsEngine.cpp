@@ -417,16 +417,17 @@ namespace {
 
 // The earliest contact over the candidates of a short segment, whose bounds are all 0:
 // every one is tested, in list order, and its times are taken into its patch's search as
-// soon as they are found, patch by patch, as the plain scan takes them. Across patches
-// only a strictly earlier time replaces the best, so the first patch wins ties.
+// soon as they are found, patch by patch, as the plain scan takes them (patchEnds holds
+// the end of each patch that has candidates, in list order). Across patches only a
+// strictly earlier time replaces the best, so the first patch wins ties.
 float searchInListOrder(const std::vector<CollisionGrid::Candidate>& candidates,
-                        const SweepIndex& index, const SweptBall& ball, float tolerance,
+                        const std::vector<std::int32_t>& patchEnds, const SweepIndex& index,
+                        const SweptBall& ball, float tolerance,
                         const CollisionGrid::FeatureReach& featureReach, Vector3& n,
                         Vector3& nBest, PhysicsStats& stats) {
     float tMin = noContact;
     std::size_t c = 0;
-    while (c < candidates.size()) {
-        const std::int32_t patchEnd = index.patchEnd(index.patchOf(candidates[c].index));
+    for (const std::int32_t patchEnd : patchEnds) {
         PatchSearch search{ball, tolerance, n};
         for (; c < candidates.size() && candidates[c].index < patchEnd; ++c) {
             ++stats.trianglesTested;
@@ -473,8 +474,10 @@ float PhysicsEngine::searchIndex(const SweepIndex& index, const Patch* patches, 
 
     // The plain scan tests no triangle of a patch whose box the ball cannot reach, and none
     // that is degenerate: neither do we. Only a triangle that the grid marks always can be
-    // degenerate, so only its record is read here.
+    // degenerate, so only its record is read here. The end of each patch that keeps a
+    // candidate is noted, so that the searches below need not look the patches up again.
     std::size_t kept = 0;
+    patchEnds.clear();
     std::int32_t patch = -1;
     std::int32_t patchEnd = 0;
     bool reachable = false;
@@ -488,6 +491,9 @@ float PhysicsEngine::searchIndex(const SweepIndex& index, const Patch* patches, 
         assert(c.always || !index.record(c.index).degenerate);
         if (reachable && !(c.always && index.record(c.index).degenerate)) {
             candidates[kept++] = c;
+            if (patchEnds.empty() || patchEnds.back() != patchEnd) {
+                patchEnds.push_back(patchEnd);
+            }
         }
     }
     candidates.resize(kept);
@@ -497,8 +503,8 @@ float PhysicsEngine::searchIndex(const SweepIndex& index, const Patch* patches, 
 
     SweptBall ball = sweptBall(start, end, radius);
     if (featureReach.shortSegment) {
-        return searchInListOrder(candidates, index, ball, tolerance, featureReach, n, nBest,
-                                 stats);
+        return searchInListOrder(candidates, patchEnds, index, ball, tolerance, featureReach, n,
+                                 nBest, stats);
     }
 
     // The triangles are tested in the order of their bounds, earliest first, and only until
@@ -570,10 +576,9 @@ float PhysicsEngine::searchIndex(const SweepIndex& index, const Patch* patches, 
     // patches only a strictly earlier time replaces the best, so the first patch wins ties.
     float tMin = noContact;
     std::size_t c = 0;
-    while (c < candidates.size()) {
-        patchEnd = index.patchEnd(index.patchOf(candidates[c].index));
+    for (const std::int32_t groupEnd : patchEnds) {
         PatchSearch search{ball, tolerance, n};
-        for (; c < candidates.size() && candidates[c].index < patchEnd; ++c) {
+        for (; c < candidates.size() && candidates[c].index < groupEnd; ++c) {
             if (earliestOf[c] < noContact) {
                 search.combine(index.triangle(candidates[c].index), times[c]);
             }

@@ -103,6 +103,8 @@ class PhysicsEngine {
     bool bruteForce = false;
     // The collision grid's candidates for the search under way (reused storage).
     std::vector<CollisionGrid::Candidate> candidates;
+    // The end of each patch that has candidates, in list order.
+    std::vector<std::int32_t> patchEnds;
     // The search's working storage, kept between calls: the candidates in the order of
     // their bounds, the times found per candidate (read only for those tested) and the
     // earliest of them (1 for one not tested), and every time found.
