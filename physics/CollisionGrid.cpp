@@ -43,16 +43,19 @@
 //   vertex and the face and edge tests each have a closer one of their own (below).
 // - The vertex test, more closely: on each axis the five roundings of
 //   V^2 + P^2 - 2 P V err by at most the float unit u = 2^-24 of a value below
-//   (|V| + |P|)^2 each, so less than 3 u (|V| + |P|)^2 in all; the sums over the axes and
-//   the subtraction of r^2 add at most 3 u |W|^2 + 2 u r^2, where |W|^2 is below the sum of
-//   the (|V| + |P|)^2; a = |D|^2 and b = 2 W.D err by a few u of |D|^2 and |W| |D|, and
-//   the root formula leaves a residue of a few u of |W|^2 and r^2. So the squared distance
-//   at a reported time errs by less than 9 u times the sum over the axes of
-//   (|V| + |P|)^2, plus |D|^2, plus r^2; vertexRoundingPerUnit2 takes 32 u, with room to
-//   spare, and |V| and |P| on each axis are bounded by the largest of the vertices and of
-//   the segment there; |V| also by the segment's largest plus the vertex's distance from
-//   it (setQuery solves for the reach that this allows). Away from the origin on two axes
-//   only (a terrain lies across x and z) this is far below the reach of every test.
+//   (|V| + |P|)^2 each, so less than 3 u (|V| + |P|)^2 in all. Everything else is
+//   rounding of values no larger than |W|^2, |W| |D|, |D|^2 and r^2: the sums over the
+//   axes and the subtraction of r^2 (3 u |W|^2 + 2 u r^2), a = |D|^2 and b = 2 W.D (3 u
+//   |D|^2 and 8 u |W| |D|), and the root formula (below 6 u |W|^2 + 4 u |W| |D|, as
+//   b^2 / a is at most 4 |W|^2). At a reported time the vertex lies at some distance d
+//   from the exact point of the segment, so that |W| is at most d + |D|, and all of these
+//   together stay below 24 u d^2 + 39 u |D|^2 + 2 u r^2. So the squared distance at a
+//   reported time errs by less than 3 u times the sum over the axes of (|V| + |P|)^2,
+//   for which vertexRoundingPerUnit2 takes 12 u, plus 39 u times d^2 + |D|^2 + r^2, for
+//   which vertexResidualPerUnit2 takes 128 u. |V| and |P| on each axis are bounded by the
+//   largest of the vertices and of the segment there; |V| also by the segment's largest
+//   plus d (setQuery solves for the reach that each allows). Away from the origin on two
+//   axes only (a terrain lies across x and z) this is far below the reach of every test.
 // - The face test's inside checks accept a contact point up to the margin (plus linear
 //   error) beyond each edge's line: the triangle pushed out by m on every side, which is
 //   the triangle scaled about its incentre by (rho + m) / rho. That moves no point by more
@@ -116,9 +119,12 @@ constexpr double linearErrorPerUnit = 2e-5;
 // Bound on the error of a squared distance, squared world units per squared unit of
 // coordinate scale.
 constexpr double quadraticErrorPerUnit2 = 1e-4;
-// Bound on the error of the vertex test's squared distance, per unit of the sum of squares
-// that the top of this file names: 32 float units (2^-24 each).
-constexpr double vertexRoundingPerUnit2 = 32.0 / 16777216.0;
+// Bounds on the error of the vertex test's squared distance (the top of this file derives
+// them), in float units (2^-24 each): per unit of the sum over the axes of
+// (|V| + |P|)^2, four times the 3 units that V^2 + P^2 - 2 P V can lose; and per unit of
+// d^2 + |D|^2 + r^2, about three times the 39 units that the rest can lose.
+constexpr double vertexRoundingPerUnit2 = 12.0 / 16777216.0;
+constexpr double vertexResidualPerUnit2 = 128.0 / 16777216.0;
 // Triangles with a longer edge than this many inradii are visited by every query.
 constexpr double largestBinnedSliverFactor = 1000.0;
 // The measured frame error is doubled.
@@ -652,22 +658,26 @@ void CollisionGrid::setQuery(Query& query, Vector3 start, Vector3 end, float rad
     query.localReach = std::min(query.localReach, query.reach);
 
     // The vertex test's squared distance errs by less than k = vertexRoundingPerUnit2 times
-    // the sum over the axes of (|V| + |P|)^2, the squared length and the squared radius (see
-    // the top of this file), where |P| is at most p, the segment's largest magnitude on that
-    // axis. A test reports a contact only with the vertex at a distance d from the segment
-    // for which d^2 < c^2 + k (that sum), c the contact distance. Two bounds on |V| give two
-    // reaches, and the closer one holds:
-    // - |V| is at most the vertices' scale on that axis;
-    // - |V| is at most p + d, so that d^2 < c^2 + k (L^2 + r^2 + sum of (2 p + d)^2), which
-    //   is (1 - 3 k) d^2 - 4 k (sum of p) d - (c^2 + k (L^2 + r^2 + 4 sum of p^2)) < 0 and
-    //   holds only below the larger root. Near the middle of a terrain this is much the
-    //   closer one.
+    // the sum over the axes of (|V| + |P|)^2, plus e = vertexResidualPerUnit2 times
+    // d^2 + L^2 + r^2 (see the top of this file), where |P| is at most p, the segment's
+    // largest magnitude on that axis, and d is the vertex's distance from the point of the
+    // segment at the reported time (at least its distance from the segment). A test
+    // reports a contact only with the vertex at a distance d for which
+    // d^2 < c^2 + k (that sum) + e (d^2 + L^2 + r^2), c the contact distance. Two bounds on
+    // |V| give two reaches, and the closer one holds:
+    // - |V| is at most the vertices' scale on that axis, so that
+    //   (1 - e) d^2 < c^2 + k (sum of (scale + p)^2) + e (L^2 + r^2);
+    // - |V| is at most p + d, so that, with sum of (2 p + d)^2 for that sum,
+    //   (1 - 3 k - e) d^2 - 4 k (sum of p) d - (c^2 + e (L^2 + r^2) + 4 k sum of p^2) < 0,
+    //   which holds only below the larger root. Near the middle of a terrain this is much
+    //   the closer one.
     // (The centre as the test computes it lies within a float unit of the segment's box,
-    // and these doubles round by a few parts in 1e16: both far inside the room that k
-    // leaves.)
+    // and these doubles round by a few parts in 1e16: both far inside the room that k and
+    // e leave.)
     const double k = vertexRoundingPerUnit2;
+    const double e = vertexResidualPerUnit2;
     const double lengthAndRadius = squaredLength + query.radius * query.radius;
-    double scaleSquares = lengthAndRadius;
+    double scaleSquares = 0.0;
     double segmentSum = 0.0;
     double segmentSquares = 0.0;
     for (int a = 0; a < 3; ++a) {
@@ -678,10 +688,10 @@ void CollisionGrid::setQuery(Query& query, Vector3 start, Vector3 end, float rad
         segmentSquares += p * p;
     }
     const double c2 = contactDistance * contactDistance;
-    const double byScale = std::sqrt(c2 + k * scaleSquares);
-    const double quadratic2 = 1.0 - 3.0 * k;
+    const double byScale = std::sqrt((c2 + k * scaleSquares + e * lengthAndRadius) / (1.0 - e));
+    const double quadratic2 = 1.0 - 3.0 * k - e;
     const double linear1 = 4.0 * k * segmentSum;
-    const double constant0 = c2 + k * (lengthAndRadius + 4.0 * segmentSquares);
+    const double constant0 = c2 + e * lengthAndRadius + 4.0 * k * segmentSquares;
     const double byDistance =
         (linear1 + std::sqrt(linear1 * linear1 + 4.0 * quadratic2 * constant0)) /
         (2.0 * quadratic2);

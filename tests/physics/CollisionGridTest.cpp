@@ -236,13 +236,30 @@ TEST(CollisionGrid, NoTestReportsATimeBeforeItsBound) {
 
 // Far out, the vertex test's squares of world coordinates err by far more than the linear
 // rounding allowance covers, and the test reports contacts with vertices that the ball
-// passes farther than its radius from: at 1000 units, out to about half a unit. Balls
-// passing the corners of a field there at up to a unit, with the exact closest distance in
-// double: the grid lists every triangle whose vertex test reports a contact, also the
-// contacts that only rounding makes.
-TEST(CollisionGrid, ListsTheVertexContactsThatOnlyRoundingMakesFarOut) {
+// passes farther than its radius from: at 1000 units, out to about half a unit; at 10000,
+// out to several. Balls passing the corners of a field there, off to the side by up to a
+// few times that, with the exact closest distance in double: the grid lists every triangle
+// whose vertex test reports a contact, also the contacts that only rounding makes. Many
+// sweeps, so that the larger roundings, rarer than the common ones, turn up too.
+struct FarField {
+    const char* name;
+    // The field's corner lies at (corner, -corner) across x and z.
+    float corner;
+    float radius;
+    // How far to the side of a corner the sweeps pass, at most.
+    float side;
+};
+
+void PrintTo(const FarField& far, std::ostream* out) {
+    *out << far.name;
+}
+
+class FarFieldVertices : public ::testing::TestWithParam<FarField> {};
+
+TEST_P(FarFieldVertices, ListsTheVertexContactsThatOnlyRoundingMakes) {
+    const FarField& far = GetParam();
     GridTerrain field;
-    addHeightField(field, 16, 1.5f, 1000.0f, -1000.0f,
+    addHeightField(field, 16, 1.5f, far.corner, -far.corner,
                    [](int i, int j) { return 0.2f * static_cast<float>((i + 2 * j) % 3); });
     const Patch& patch = field.patch;
     const CollisionGrid grid(patch);
@@ -251,23 +268,22 @@ TEST(CollisionGrid, ListsTheVertexContactsThatOnlyRoundingMakesFarOut) {
     std::uniform_real_distribution<float> signedUnit(-1.0f, 1.0f);
     std::vector<std::int32_t> candidates;
     int roundingContacts = 0;
-    constexpr int sweeps = 4000;
+    constexpr int sweeps = 20000;
     for (int q = 0; q < sweeps; ++q) {
         const Triangle& aimed = *patch.getTriangle(
             static_cast<int>(random() % static_cast<unsigned>(patch.triangleCount())));
         const Vector3 corner = *aimed.getVertex(static_cast<int>(random() % 3));
-        // A short drop past the corner, off to the side by up to a unit.
-        const Vector3 side(signedUnit(random), 0.0f, signedUnit(random));
+        // A short drop past the corner, off to the side.
+        const Vector3 side(far.side * signedUnit(random), 0.0f, far.side * signedUnit(random));
         const Vector3 start = corner + side + Vector3(0.0f, 0.3f, 0.0f);
         const Vector3 end =
             start + Vector3(0.05f * signedUnit(random), -0.6f, 0.05f * signedUnit(random));
-        const float radius = 0.1f;
-        grid.candidates(start, end, radius, engine.getTolerance(), candidates);
+        grid.candidates(start, end, far.radius, engine.getTolerance(), candidates);
         for (int i = 0; i < patch.triangleCount(); ++i) {
             const Triangle& t = *patch.getTriangle(i);
             for (int j = 0; j < 3; ++j) {
                 const Vector3 v = *t.getVertex(j);
-                if (engine.vertexTest(start, end, radius, v, t.getNormal()) == 1.0f) {
+                if (engine.vertexTest(start, end, far.radius, v, t.getNormal()) == 1.0f) {
                     continue;
                 }
                 ASSERT_TRUE(std::binary_search(candidates.begin(), candidates.end(), i))
@@ -285,13 +301,20 @@ TEST(CollisionGrid, ListsTheVertexContactsThatOnlyRoundingMakesFarOut) {
                 for (int a = 0; a < 3; ++a) {
                     closest += (w[a] + t0 * d[a]) * (w[a] + t0 * d[a]);
                 }
-                roundingContacts += std::sqrt(closest) > 1.05 * radius ? 1 : 0;
+                roundingContacts += std::sqrt(closest) > 1.05 * far.radius ? 1 : 0;
             }
         }
     }
     // The sweeps do probe the contacts that only rounding makes.
     EXPECT_GT(roundingContacts, sweeps / 20);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    CollisionGrid, FarFieldVertices,
+    ::testing::Values(FarField{"at1000", 1000.0f, 0.1f, 1.0f},
+                      FarField{"at10000", 10000.0f, 0.1f, 6.0f},
+                      FarField{"at300WithASmallBall", 300.0f, 0.01f, 0.3f}),
+    [](const ::testing::TestParamInfo<FarField>& info) { return std::string(info.param.name); });
 
 TEST(CollisionGrid, ListsFewTrianglesForABallNearTheTerrain) {
     const Patch& patch = terrains()[0]->patch;
