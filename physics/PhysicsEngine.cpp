@@ -257,8 +257,9 @@ struct PatchSearch {
     void evaluateFaceAndEdges(const ContactData& data, TriangleTimes& times,
                               const CollisionGrid::FeatureReach* reach = nullptr) const;
     // Takes the triangle's times into the earliest contact and its normal, in the order of
-    // the tests.
-    void combine(const Triangle& triangle, const TriangleTimes& times);
+    // the tests. A face contact takes the normal from the triangle's record (the same
+    // values as the triangle's own, already fetched for the tests).
+    void combine(const Triangle& triangle, const ContactData& data, const TriangleTimes& times);
     // Writes the normal of the best contact so far, if not yet written.
     void finish();
 
@@ -407,7 +408,7 @@ float PhysicsEngine::sweepPatch(Vector3 start, Vector3 end, float radius, const 
         TriangleTimes times;
         search.evaluateVertices(data, times);
         search.evaluateFaceAndEdges(data, times);
-        search.combine(triangle, times);
+        search.combine(triangle, data, times);
     }
     search.finish();
     return search.tBest;
@@ -441,7 +442,7 @@ float searchInListOrder(const std::vector<CollisionGrid::Candidate>& candidates,
             search.evaluateFaceAndEdges(data, found, reach);
             // A triangle with no time below 1 changes nothing.
             if (earliestTime(found) < noContact) {
-                search.combine(index.triangle(candidate.index), found);
+                search.combine(index.triangle(candidate.index), data, found);
             }
         }
         // Only the winner's normal is formed (as in searchIndex).
@@ -580,7 +581,8 @@ float PhysicsEngine::searchIndex(const SweepIndex& index, const Patch* patches, 
         PatchSearch search{ball, tolerance, n};
         for (; c < candidates.size() && candidates[c].index < groupEnd; ++c) {
             if (earliestOf[c] < noContact) {
-                search.combine(index.triangle(candidates[c].index), times[c]);
+                search.combine(index.triangle(candidates[c].index), index.record(candidates[c].index),
+                               times[c]);
             }
         }
         // Only the winner's normal is formed: a patch that does not win leaves n to the
@@ -629,14 +631,15 @@ void PatchSearch::evaluateFaceAndEdges(const ContactData& data, TriangleTimes& t
     }
 }
 
-void PatchSearch::combine(const Triangle& triangle, const TriangleTimes& times) {
+void PatchSearch::combine(const Triangle& triangle, const ContactData& data,
+                          const TriangleTimes& times) {
     // Face. A face touched at the same moment as the best contact so far is blended
     // into the current normal; only a face that is touched at all takes part.
     const float tf = times.face;
     const bool touched = tf < noContact;
     if (touched && tBest != noContact && std::fabs(tf - tBest) < tolerance) {
         finish();
-        Vector3 blended = normal + triangle.getNormal();
+        Vector3 blended = normal + Vector3(data.normal[0], data.normal[1], data.normal[2]);
         blended.normalize();
         // Normals that cancel have no direction: keep the current one.
         if (blended.isFinite()) {
@@ -644,7 +647,7 @@ void PatchSearch::combine(const Triangle& triangle, const TriangleTimes& times) 
         }
     } else if (tf < tBest) {
         tBest = tf;
-        normal = triangle.getNormal();
+        normal = Vector3(data.normal[0], data.normal[1], data.normal[2]);
         pendingTriangle = nullptr;
     }
 
