@@ -424,8 +424,8 @@ namespace {
 float searchInListOrder(const std::vector<CollisionGrid::Candidate>& candidates,
                         const std::vector<std::int32_t>& patchEnds, const SweepIndex& index,
                         const SweptBall& ball, float tolerance,
-                        const CollisionGrid::FeatureReach& featureReach, Vector3& n,
-                        Vector3& nBest, PhysicsStats& stats) {
+                        const CollisionGrid::FeatureReach& featureReach, Vector3& n, Vector3& nBest,
+                        PhysicsStats& stats) {
     float tMin = noContact;
     std::size_t c = 0;
     for (const std::int32_t patchEnd : patchEnds) {
@@ -581,8 +581,8 @@ float PhysicsEngine::searchIndex(const SweepIndex& index, const Patch* patches, 
         PatchSearch search{ball, tolerance, n};
         for (; c < candidates.size() && candidates[c].index < groupEnd; ++c) {
             if (earliestOf[c] < noContact) {
-                search.combine(index.triangle(candidates[c].index), index.record(candidates[c].index),
-                               times[c]);
+                search.combine(index.triangle(candidates[c].index),
+                               index.record(candidates[c].index), times[c]);
             }
         }
         // Only the winner's normal is formed: a patch that does not win leaves n to the
@@ -635,11 +635,14 @@ void PatchSearch::combine(const Triangle& triangle, const ContactData& data,
                           const TriangleTimes& times) {
     // Face. A face touched at the same moment as the best contact so far is blended
     // into the current normal; only a face that is touched at all takes part.
+    const auto faceNormal = [&data] {
+        return Vector3(data.normal[0], data.normal[1], data.normal[2]);
+    };
     const float tf = times.face;
     const bool touched = tf < noContact;
     if (touched && tBest != noContact && std::fabs(tf - tBest) < tolerance) {
         finish();
-        Vector3 blended = normal + Vector3(data.normal[0], data.normal[1], data.normal[2]);
+        Vector3 blended = normal + faceNormal();
         blended.normalize();
         // Normals that cancel have no direction: keep the current one.
         if (blended.isFinite()) {
@@ -647,7 +650,7 @@ void PatchSearch::combine(const Triangle& triangle, const ContactData& data,
         }
     } else if (tf < tBest) {
         tBest = tf;
-        normal = Vector3(data.normal[0], data.normal[1], data.normal[2]);
+        normal = faceNormal();
         pendingTriangle = nullptr;
     }
 

@@ -309,12 +309,13 @@ TEST_P(FarFieldVertices, ListsTheVertexContactsThatOnlyRoundingMakes) {
     EXPECT_GT(roundingContacts, sweeps / 20);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CollisionGrid, FarFieldVertices,
-    ::testing::Values(FarField{"at1000", 1000.0f, 0.1f, 1.0f},
-                      FarField{"at10000", 10000.0f, 0.1f, 6.0f},
-                      FarField{"at300WithASmallBall", 300.0f, 0.01f, 0.3f}),
-    [](const ::testing::TestParamInfo<FarField>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(CollisionGrid, FarFieldVertices,
+                         ::testing::Values(FarField{"at1000", 1000.0f, 0.1f, 1.0f},
+                                           FarField{"at10000", 10000.0f, 0.1f, 6.0f},
+                                           FarField{"at300WithASmallBall", 300.0f, 0.01f, 0.3f}),
+                         [](const ::testing::TestParamInfo<FarField>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(CollisionGrid, ListsFewTrianglesForABallNearTheTerrain) {
     const Patch& patch = terrains()[0]->patch;
