@@ -699,6 +699,26 @@ void CollisionGrid::setQuery(Query& query, Vector3 start, Vector3 end, float rad
     query.vertexReach = std::min(query.vertexReach, query.reach);
 }
 
+std::uint32_t CollisionGrid::localityKey(Vector3 start, Vector3 end) const {
+    // Cells are at most cellsPerAxis along each axis, half the key's bits each; a
+    // non-finite midpoint takes a clamped cell (clampedCell) like any other.
+    static_assert(cellsPerAxis <= 1 << (localityKeyBits / 2));
+    const auto spread = [](std::uint32_t bits) {
+        bits = (bits | (bits << 8)) & 0x00ff00ffu;
+        bits = (bits | (bits << 4)) & 0x0f0f0f0fu;
+        bits = (bits | (bits << 2)) & 0x33333333u;
+        bits = (bits | (bits << 1)) & 0x55555555u;
+        return bits;
+    };
+    std::uint32_t key = 0;
+    for (int g = 0; g < 2; ++g) {
+        const int a = gridAxis[g];
+        const double middle = 0.5 * (static_cast<double>(start[a]) + end[a]);
+        key |= spread(static_cast<std::uint32_t>(cellOf(g, middle))) << g;
+    }
+    return key;
+}
+
 double CollisionGrid::cellReach(const Query& query) const {
     return std::max(query.vertexReach, query.localReach * (1.0 + largestFrameTilt) +
                                            largestSliverFactor * query.margin + largestFrameSlack);

@@ -93,6 +93,13 @@ class CollisionGrid {
     // non-decreasing in x.
     static int clampedCell(double x, double origin, double inverseCellSize, int cells);
 
+    // A key below 2^localityKeyBits that orders segments by the cell of their midpoint,
+    // along a curve through the cells that visits neighbouring cells close together (the
+    // bits of the cell's x and z interleaved): sorted by it, segments near one another come
+    // close together.
+    static constexpr int localityKeyBits = 24;
+    std::uint32_t localityKey(Vector3 start, Vector3 end) const;
+
     std::int32_t triangleCount() const { return count; }
     std::int32_t cellCount() const { return cells[0] * cells[1]; }
 

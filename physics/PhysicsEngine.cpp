@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
+#include <numeric>
+#include <utility>
 
 #include "app/FrameClock.h"
 #include "geometry/Triangle.h"
@@ -373,13 +375,82 @@ float PhysicsEngine::earliestContact(Vector3 start, Vector3 end, float radius,
             }
         }
     } else {
-        if (!sweepIndex || !sweepIndex->builtFor(patches)) {
-            sweepIndex = std::make_shared<const SweepIndex>(patches);
-        }
-        tMin = searchIndex(*sweepIndex, patches.data(), start, end, radius, n, nBest);
+        tMin = searchIndex(indexFor(patches), patches.data(), start, end, radius, n, nBest);
     }
     normal = nBest;
     return tMin;
+}
+
+void PhysicsEngine::earliestContacts(const std::vector<Sweep>& sweeps,
+                                     const std::vector<Patch>& patches,
+                                     std::vector<SweepAnswer>& answers) {
+    // Each search depends on its own sweep alone, so that the order changes no answer. The
+    // sweeps are gathered in that order and answered one after another, and the answers
+    // put back in place; reading and writing them at random places as the searches go
+    // would cost about as much as the order saves.
+    const std::vector<std::size_t> order = sweepOrder(sweeps, patches);
+    std::vector<Sweep> ordered;
+    ordered.reserve(sweeps.size());
+    for (const std::size_t i : order) {
+        ordered.push_back(sweeps[i]);
+    }
+    std::vector<SweepAnswer> found(sweeps.size());
+    for (std::size_t k = 0; k < ordered.size(); ++k) {
+        const Sweep& sweep = ordered[k];
+        const std::uint64_t testedBefore = stats.trianglesTested;
+        found[k].t =
+            earliestContact(sweep.start, sweep.end, sweep.radius, patches, found[k].normal);
+        found[k].trianglesTested = stats.trianglesTested - testedBefore;
+    }
+    answers.resize(sweeps.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        answers[order[k]] = found[k];
+    }
+}
+
+std::vector<std::size_t> PhysicsEngine::sweepOrder(const std::vector<Sweep>& sweeps,
+                                                   const std::vector<Patch>& patches) {
+    std::vector<std::size_t> order(sweeps.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    if (bruteForce || sweeps.size() < 2) {
+        return order;
+    }
+    const SweepIndex& index = indexFor(patches);
+    if (!index.outgrowsCache()) {
+        return order;
+    }
+    // By the cell of the grid under each sweep's midpoint, along a curve that keeps
+    // neighbouring cells close; the sweeps of one cell in the order given. Two stable
+    // counting passes over the key's halves, the low half first (a radix sort), which
+    // cost less than comparisons of keys at random.
+    constexpr int halfBits = CollisionGrid::localityKeyBits / 2;
+    constexpr std::uint32_t halfMask = (std::uint32_t{1} << halfBits) - 1;
+    std::vector<std::uint32_t> keys(sweeps.size());
+    for (std::size_t i = 0; i < sweeps.size(); ++i) {
+        keys[i] = index.grid().localityKey(sweeps[i].start, sweeps[i].end);
+    }
+    std::vector<std::size_t> sorted(sweeps.size());
+    std::vector<std::size_t> firstOfDigit(std::size_t{1} << halfBits);
+    for (const int shift : {0, halfBits}) {
+        std::fill(firstOfDigit.begin(), firstOfDigit.end(), std::size_t{0});
+        for (const std::uint32_t key : keys) {
+            ++firstOfDigit[key >> shift & halfMask];
+        }
+        std::exclusive_scan(firstOfDigit.begin(), firstOfDigit.end(), firstOfDigit.begin(),
+                            std::size_t{0});
+        for (const std::size_t i : order) {
+            sorted[firstOfDigit[keys[i] >> shift & halfMask]++] = i;
+        }
+        order.swap(sorted);
+    }
+    return order;
+}
+
+const SweepIndex& PhysicsEngine::indexFor(const std::vector<Patch>& patches) {
+    if (!sweepIndex || !sweepIndex->builtFor(patches)) {
+        sweepIndex = std::make_shared<const SweepIndex>(patches);
+    }
+    return *sweepIndex;
 }
 
 float PhysicsEngine::sweepPatch(Vector3 start, Vector3 end, float radius, const Patch& patch,

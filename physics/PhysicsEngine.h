@@ -6,6 +6,7 @@
 
 #include "math/Vector3.h"
 #include "physics/CollisionGrid.h"
+#include "physics/Sweep.h"
 #include "physics/TriangleTimes.h"
 
 class Ball;
@@ -58,6 +59,18 @@ class PhysicsEngine {
     float earliestContact(Vector3 start, Vector3 end, float radius,
                           const std::vector<Patch>& patches, Vector3& normal);
 
+    // The earliest contact of each sweep as earliestContact gives it, answers[i] for
+    // sweeps[i], found in the order of sweepOrder: the same bits as asking for each one in
+    // turn, in less time when many sweeps meet the same triangles.
+    void earliestContacts(const std::vector<Sweep>& sweeps, const std::vector<Patch>& patches,
+                          std::vector<SweepAnswer>& answers);
+    // The order in which earliestContacts searches for the sweeps: by where they pass, so
+    // that sweeps near one another come one after another and find the data of the
+    // triangles near them in the cache instead of in memory (on a large terrain, a random
+    // order reads most of it from memory); with brute force on, as given.
+    std::vector<std::size_t> sweepOrder(const std::vector<Sweep>& sweeps,
+                                        const std::vector<Patch>& patches);
+
     // With brute force on, earliestContact asks every patch, and sweepPatch runs all seven
     // contact tests on every triangle of a reachable patch, in list order, instead of
     // running only the tests that one collision grid over all the patches' triangles, its
@@ -88,6 +101,8 @@ class PhysicsEngine {
     void resetStats() { stats = PhysicsStats{}; }
 
   private:
+    // The index of the patch list, built when it is first asked for or the list has changed.
+    const SweepIndex& indexFor(const std::vector<Patch>& patches);
     // The earliest contact over the patches of the index (patches is the list it was
     // built from), as the plain scan of every patch in list order finds it: n is the scratch
     // normal that every patch's search writes, nBest takes n of the patch that wins.

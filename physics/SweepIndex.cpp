@@ -9,6 +9,11 @@
 
 namespace {
 
+// Bytes of the search's data that a processor's last-level cache keeps from one query to
+// the next, about: 4 MiB, as much of an array read at random as the machine we measure on
+// keeps in its cache (its processor names 32 MiB, shared with other machines).
+constexpr std::size_t cachedSearchBytes = std::size_t{4} << 20;
+
 // How many triangles the patches hold in all.
 std::size_t triangleCountOf(const Patch* patches, std::size_t count) {
     std::size_t total = 0;
@@ -67,6 +72,10 @@ std::int32_t SweepIndex::patchOf(std::int32_t i) const {
 
 const void* SweepIndex::framesAddress(std::int32_t i) const {
     return triangle(i).getFrame(0);
+}
+
+bool SweepIndex::outgrowsCache() const {
+    return records.size() * (recordSize() + framesSize()) > cachedSearchBytes;
 }
 
 std::size_t SweepIndex::framesSize() {

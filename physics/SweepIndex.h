@@ -50,6 +50,12 @@ class SweepIndex {
 
     const CollisionGrid& grid() const { return collisionGrid; }
 
+    // Whether the records and frames of the entries take more bytes than a processor's
+    // cache keeps between one query and the next (cachedSearchBytes): then the searches
+    // of many queries read them mostly from memory, unless queries near one another come
+    // one after another.
+    bool outgrowsCache() const;
+
   private:
     const Patch* listData;
     std::size_t listSize;

@@ -4,13 +4,17 @@
 //
 // One benchmark per terrain and query set. Each iteration is one round: every query
 // through our search, every query through the library, and the first bruteForceQueries
-// through the plain scan. The counters give the best round's microseconds per query of
-// each side and their ratios; the time column is our search's time per round. The counters
+// through the plain scan, one query at a time in the set's order; then the whole set
+// through our search as one batch (earliestContacts, which takes the queries in an order
+// of its own, by where they pass), and through the library one at a time in that same
+// order. The counters give the best round's microseconds per query of each side and their
+// ratios; the time column is our search's time per round, one query at a time. The counters
 // differsFromBrute (queries whose time or normal differs in any bit from the plain scan's)
 // and agreesWithPeer (the share of queries on which the library finds a contact exactly
 // when we do, and at a time within peerTimeAgreement) show that the three sides answer
-// the same questions. Where the benchmarks are built without the library, its columns are
-// left out and the rest is the same.
+// the same questions, and batchDiffers (queries whose batch answer differs in any bit
+// from our one-at-a-time answer) that the batch changes nothing but the order. Where the benchmarks
+// are built without the library, its columns are left out and the rest is the same.
 
 #include <benchmark/benchmark.h>
 
@@ -25,6 +29,7 @@
 #include "PeerBench.h"
 #include "SweepQueries.h"
 #include "physics/PhysicsEngine.h"
+#include "physics/Sweep.h"
 #include "world/MeshFile.h"
 #include "world/Terrain.h"
 
@@ -55,7 +60,7 @@ std::vector<NamedTerrain> terrainFiles() {
 
 struct QuerySet {
     const char* name;
-    std::vector<SweepQuery> (*make)(PhysicsEngine&, const Terrain&, int, std::uint32_t);
+    std::vector<Sweep> (*make)(PhysicsEngine&, const Terrain&, int, std::uint32_t);
     std::uint32_t seed;
 };
 
@@ -89,8 +94,8 @@ double agreementWithPeer(const std::vector<Answer>& ours, const std::vector<Answ
 }
 
 // Answers every query with the sweep, into answers; returns the seconds it took.
-double timeQueries(const std::vector<SweepQuery>& queries, std::size_t count,
-                   const SweepFunction& sweep, std::vector<Answer>& answers) {
+double timeQueries(const std::vector<Sweep>& queries, std::size_t count, const SweepFunction& sweep,
+                   std::vector<Answer>& answers) {
     answers.assign(count, Answer{});
     const Clock::time_point started = Clock::now();
     for (std::size_t i = 0; i < count; ++i) {
@@ -105,23 +110,35 @@ void sweepSideBySide(benchmark::State& state, const std::string& path, const Que
     PhysicsEngine bruteForce;
     bruteForce.setBruteForce(true);
     const SweepFunction peerSweep = librarySweep(terrain);
-    const std::vector<SweepQuery> queries = set.make(ours, terrain, queriesPerSet, set.seed);
+    const std::vector<Sweep> queries = set.make(ours, terrain, queriesPerSet, set.seed);
     const std::size_t bruteCount = std::min<std::size_t>(bruteForceQueries, queries.size());
     const std::vector<Patch>& patches = terrain.getPatches();
 
-    const SweepFunction oursSweep = [&](const SweepQuery& q, Vector3& n) {
+    const SweepFunction oursSweep = [&](const Sweep& q, Vector3& n) {
         return ours.earliestContact(q.start, q.end, q.radius, patches, n);
     };
-    const SweepFunction bruteSweep = [&](const SweepQuery& q, Vector3& n) {
+    const SweepFunction bruteSweep = [&](const Sweep& q, Vector3& n) {
         return bruteForce.earliestContact(q.start, q.end, q.radius, patches, n);
     };
+
+    // The batch runs on an engine of its own, whose counts stay apart from the other's;
+    // its index is built, and its order taken, before the rounds.
+    PhysicsEngine batched;
+    std::vector<Sweep> inBatchOrder;
+    for (const std::size_t i : batched.sweepOrder(queries, patches)) {
+        inBatchOrder.push_back(queries[i]);
+    }
 
     double bestOurs = HUGE_VAL;
     double bestPeer = HUGE_VAL;
     double bestBrute = HUGE_VAL;
+    double bestBatch = HUGE_VAL;
+    double bestPeerInOrder = HUGE_VAL;
     std::vector<Answer> oursAnswers;
     std::vector<Answer> peerAnswers;
     std::vector<Answer> bruteAnswers;
+    std::vector<SweepAnswer> batchAnswers;
+    std::vector<Answer> peerInOrderAnswers;
     ours.resetStats();
     for (auto _ : state) {
         const double oursTime = timeQueries(queries, queries.size(), oursSweep, oursAnswers);
@@ -131,6 +148,15 @@ void sweepSideBySide(benchmark::State& state, const std::string& path, const Que
                 std::min(bestPeer, timeQueries(queries, queries.size(), peerSweep, peerAnswers));
         }
         bestBrute = std::min(bestBrute, timeQueries(queries, bruteCount, bruteSweep, bruteAnswers));
+        const Clock::time_point batchStarted = Clock::now();
+        batched.earliestContacts(queries, patches, batchAnswers);
+        bestBatch =
+            std::min(bestBatch, std::chrono::duration<double>(Clock::now() - batchStarted).count());
+        if (peerSweep) {
+            bestPeerInOrder = std::min(
+                bestPeerInOrder,
+                timeQueries(inBatchOrder, inBatchOrder.size(), peerSweep, peerInOrderAnswers));
+        }
         state.SetIterationTime(oursTime);
     }
 
@@ -138,6 +164,11 @@ void sweepSideBySide(benchmark::State& state, const std::string& path, const Que
     int differsFromBrute = 0;
     for (std::size_t i = 0; i < bruteCount; ++i) {
         differsFromBrute += sameBits(oursAnswers[i], bruteAnswers[i]) ? 0 : 1;
+    }
+    int batchDiffers = 0;
+    for (std::size_t i = 0; i < queries.size(); ++i) {
+        const Answer batch{batchAnswers[i].t, batchAnswers[i].normal};
+        batchDiffers += sameBits(batch, oursAnswers[i]) ? 0 : 1;
     }
     int hits = 0;
     for (const Answer& answer : oursAnswers) {
@@ -155,11 +186,17 @@ void sweepSideBySide(benchmark::State& state, const std::string& path, const Que
         static_cast<double>(ours.getStats().trianglesTested) / (passes * queries.size());
     state.counters["hits"] = static_cast<double>(hits) / queries.size();
     state.counters["differsFromBrute"] = differsFromBrute;
+    const double batchMicros = bestBatch * perQuery;
+    state.counters["batch_us"] = batchMicros;
+    state.counters["batchDiffers"] = batchDiffers;
     if (peerSweep) {
         const double peerMicros = bestPeer * perQuery;
         state.counters["peer_us"] = peerMicros;
         state.counters["peer/ours"] = peerMicros / oursMicros;
         state.counters["agreesWithPeer"] = agreementWithPeer(oursAnswers, peerAnswers);
+        const double peerInOrderMicros = bestPeerInOrder * perQuery;
+        state.counters["peerInOrder_us"] = peerInOrderMicros;
+        state.counters["peerInOrder/batch"] = peerInOrderMicros / batchMicros;
     }
     state.SetLabel(std::to_string(terrain.triangleCount()) + " triangles");
 }

@@ -59,11 +59,11 @@ Vector3 groundPoint(const Extent& extent, std::mt19937& random) {
 // count queries, each made by makeQuery from a start point above the ground (its y the
 // resting height there) until one is accepted.
 template <typename MakeQuery>
-std::vector<SweepQuery> sweepsAboveGround(PhysicsEngine& engine, const Terrain& terrain, int count,
-                                          std::uint32_t seed, MakeQuery makeQuery) {
+std::vector<Sweep> sweepsAboveGround(PhysicsEngine& engine, const Terrain& terrain, int count,
+                                     std::uint32_t seed, MakeQuery makeQuery) {
     std::mt19937 random(seed);
     const Extent extent = extentOf(terrain);
-    std::vector<SweepQuery> queries;
+    std::vector<Sweep> queries;
     while (static_cast<int>(queries.size()) < count) {
         Vector3 start = groundPoint(extent, random);
         const std::optional<float> rest = restingHeight(engine, terrain, extent, start.x, start.z);
@@ -71,7 +71,7 @@ std::vector<SweepQuery> sweepsAboveGround(PhysicsEngine& engine, const Terrain& 
             continue;
         }
         start.y = *rest;
-        const std::optional<SweepQuery> query = makeQuery(start, extent, random);
+        const std::optional<Sweep> query = makeQuery(start, extent, random);
         if (query) {
             queries.push_back(*query);
         }
@@ -81,35 +81,34 @@ std::vector<SweepQuery> sweepsAboveGround(PhysicsEngine& engine, const Terrain& 
 
 }  // namespace
 
-std::vector<SweepQuery> longSweeps(PhysicsEngine& engine, const Terrain& terrain, int count,
-                                   std::uint32_t seed) {
-    return sweepsAboveGround(engine, terrain, count, seed,
-                             [&](Vector3 start, const Extent& extent,
-                                 std::mt19937& random) -> std::optional<SweepQuery> {
-                                 std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-                                 std::uniform_real_distribution<float> sideways(-1.0f, 1.0f);
-                                 start.y = start.y + 0.2f + 0.8f * unit(random);
-                                 // Downward, at most about 55 degrees from the vertical.
-                                 Vector3 direction(sideways(random), -(0.7f + 0.3f * unit(random)),
-                                                   sideways(random));
-                                 direction.normalize();
-                                 const Vector3 end = start + (1.0f + unit(random)) * direction;
-                                 const std::optional<float> restAtEnd =
-                                     restingHeight(engine, terrain, extent, end.x, end.z);
-                                 // It must end below the surface, the centre more than the radius
-                                 // under the ball resting there.
-                                 if (!restAtEnd || !(end.y < *restAtEnd - 2.0f * queryRadius)) {
-                                     return std::nullopt;
-                                 }
-                                 return SweepQuery{start, end, queryRadius};
-                             });
-}
-
-std::vector<SweepQuery> shortSweeps(PhysicsEngine& engine, const Terrain& terrain, int count,
-                                    std::uint32_t seed) {
+std::vector<Sweep> longSweeps(PhysicsEngine& engine, const Terrain& terrain, int count,
+                              std::uint32_t seed) {
     return sweepsAboveGround(
         engine, terrain, count, seed,
-        [](Vector3 start, const Extent&, std::mt19937& random) -> std::optional<SweepQuery> {
+        [&](Vector3 start, const Extent& extent, std::mt19937& random) -> std::optional<Sweep> {
+            std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+            std::uniform_real_distribution<float> sideways(-1.0f, 1.0f);
+            start.y = start.y + 0.2f + 0.8f * unit(random);
+            // Downward, at most about 55 degrees from the vertical.
+            Vector3 direction(sideways(random), -(0.7f + 0.3f * unit(random)), sideways(random));
+            direction.normalize();
+            const Vector3 end = start + (1.0f + unit(random)) * direction;
+            const std::optional<float> restAtEnd =
+                restingHeight(engine, terrain, extent, end.x, end.z);
+            // It must end below the surface, the centre more than the radius
+            // under the ball resting there.
+            if (!restAtEnd || !(end.y < *restAtEnd - 2.0f * queryRadius)) {
+                return std::nullopt;
+            }
+            return Sweep{start, end, queryRadius};
+        });
+}
+
+std::vector<Sweep> shortSweeps(PhysicsEngine& engine, const Terrain& terrain, int count,
+                               std::uint32_t seed) {
+    return sweepsAboveGround(
+        engine, terrain, count, seed,
+        [](Vector3 start, const Extent&, std::mt19937& random) -> std::optional<Sweep> {
             std::uniform_real_distribution<float> unit(0.0f, 1.0f);
             std::uniform_real_distribution<float> sideways(-1.0f, 1.0f);
             start.y = start.y + 0.3f * unit(random);
@@ -117,6 +116,6 @@ std::vector<SweepQuery> shortSweeps(PhysicsEngine& engine, const Terrain& terrai
                                    sideways(random));
             const Vector3 end = start + velocity * stepTime +
                                 Vector3(0.0f, 0.5f * gravity * stepTime * stepTime, 0.0f);
-            return SweepQuery{start, end, queryRadius};
+            return Sweep{start, end, queryRadius};
         });
 }

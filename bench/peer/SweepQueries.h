@@ -3,17 +3,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "math/Vector3.h"
+#include "physics/Sweep.h"
 
 class PhysicsEngine;
 class Terrain;
-
-// One swept ball: its centre moves from start to end.
-struct SweepQuery {
-    Vector3 start;
-    Vector3 end;
-    float radius;
-};
 
 // The radius of every query, the ball's.
 inline constexpr float queryRadius = 0.1f;
@@ -21,10 +14,10 @@ inline constexpr float queryRadius = 0.1f;
 // Long sweeps: from 0.2 to 1 above where the ball would rest, 1 to 2 units long,
 // downward in a random direction, ending below the terrain's surface. The contact search
 // of a ball that would pass through the terrain if nothing stopped it.
-std::vector<SweepQuery> longSweeps(PhysicsEngine& engine, const Terrain& terrain, int count,
-                                   std::uint32_t seed);
+std::vector<Sweep> longSweeps(PhysicsEngine& engine, const Terrain& terrain, int count,
+                              std::uint32_t seed);
 
 // Short sweeps: the chord of one 1/60 s step of a ball falling at 2 to 6 units per second
 // (and drifting sideways up to 1), starting from its resting height to 0.3 above it.
-std::vector<SweepQuery> shortSweeps(PhysicsEngine& engine, const Terrain& terrain, int count,
-                                    std::uint32_t seed);
+std::vector<Sweep> shortSweeps(PhysicsEngine& engine, const Terrain& terrain, int count,
+                               std::uint32_t seed);

@@ -6,16 +6,11 @@
 
 #include "geometry/Triangle.h"
 #include "math/Vector3.h"
+#include "physics/Sweep.h"
 
 // Swept balls aimed at a triangle: from a point near the triangle (on it, near an edge or a
 // corner, or a little beyond), at about the contact distance from its plane, along a
 // random direction or straight at the plane, over lengths from zero to a few units.
-struct Sweep {
-    Vector3 start;
-    Vector3 end;
-    float radius;
-};
-
 inline Sweep aimedSweep(const Triangle& triangle, std::mt19937& random) {
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     std::uniform_real_distribution<float> signedUnit(-1.0f, 1.0f);

@@ -210,6 +210,31 @@ TEST(SimulatorSweep, AMalformedLineStopsWithItsNumber) {
     EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
 }
 
+// The lines are answered in blocks: past the first block, every line still gets its own
+// row, in order, and a malformed one still stops the run after the rows of all before it.
+TEST(SimulatorSweep, AnswersEveryLineOfManyBlocksInOrder) {
+    const std::string mesh = writeMesh("triangle.txt", flatTriangle);
+    constexpr int lineCount = 70000;
+    std::string input;
+    for (int i = 0; i < lineCount; ++i) {
+        // Onto the face at 0.4 on every third line, far from it on the others.
+        input += i % 3 == 0 ? "0.2 0.5 0.2 0.2 -0.5 0.2 0.1\n" : "5 5 5 6 6 6 0.1\n";
+    }
+    const SimResult r = simulate({"sweep", "--mesh", mesh}, input + "5 5 5 6 6 0.1\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("line " + std::to_string(lineCount + 1)), std::string::npos) << r.err;
+    const std::vector<std::string> rows = lines(r.out);
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(lineCount) + 1);
+    for (int i = 0; i < lineCount; ++i) {
+        const float t = numbersOf(rows[static_cast<std::size_t>(i) + 1])[0];
+        if (i % 3 == 0) {
+            ASSERT_NEAR(t, 0.4f, 1e-6f) << "line " << i + 1;
+        } else {
+            ASSERT_EQ(t, 1.0f) << "line " << i + 1;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Terrain errors
 

@@ -18,6 +18,7 @@
 #include "math/Vector3.h"
 #include "physics/Ball.h"
 #include "physics/PhysicsEngine.h"
+#include "physics/Sweep.h"
 #include "world/MeshFile.h"
 #include "world/Patch.h"
 #include "world/Terrain.h"
@@ -28,6 +29,9 @@ using Clock = std::chrono::steady_clock;
 
 // Rows are gathered and written in blocks of about this many bytes.
 constexpr std::size_t outputBlock = 1 << 16;
+// The sweep mode answers its lines in blocks of this many: enough, on a large terrain, for
+// many of a block's sweeps to pass near another one of it.
+constexpr std::size_t sweepBlock = std::size_t{1} << 16;
 
 // What --stats sums up, besides the engine's own counts.
 struct RunSummary {
@@ -121,30 +125,41 @@ int sweep(const SimOptions& options, const std::vector<Patch>& patches, PhysicsE
           RunSummary summary, std::istream& in, std::ostream& out, std::ostream& err) {
     const Clock::time_point started = Clock::now();
     std::string text = "t,nx,ny,nz\n";
+    // The lines are answered a block at a time, which lets the engine take the sweeps of a
+    // block in an order of its own (see earliestContacts); the rows keep the lines' order.
+    std::vector<Sweep> block;
+    std::vector<SweepAnswer> answers;
+    const auto answerBlock = [&] {
+        engine.earliestContacts(block, patches, answers);
+        for (const SweepAnswer& answer : answers) {
+            summary.mostTrianglesInOneStep =
+                std::max(summary.mostTrianglesInOneStep, answer.trianglesTested);
+            appendRow(text, {answer.t, answer.normal.x, answer.normal.y, answer.normal.z});
+            flushBlock(text, out, false);
+        }
+        block.clear();
+    };
     std::string line;
     std::uint64_t lineNumber = 0;
     while (std::getline(in, line)) {
         ++lineNumber;
         const std::optional<SweepLine> query = parseSweepLine(line);
         if (!query) {
+            // Every line before this one is answered first.
+            answerBlock();
             flushBlock(text, out, true);
             out.flush();
             err << "trundleball-sim: standard input, line " << lineNumber
                 << ": expected seven finite numbers \"sx sy sz ex ey ez r\"" << std::endl;
             return 1;
         }
-        const Vector3 start(query->start[0], query->start[1], query->start[2]);
-        const Vector3 end(query->end[0], query->end[1], query->end[2]);
-
-        const std::uint64_t testedBefore = engine.getStats().trianglesTested;
-        Vector3 normal;
-        const float t = engine.earliestContact(start, end, query->radius, patches, normal);
-        summary.mostTrianglesInOneStep = std::max(summary.mostTrianglesInOneStep,
-                                                  engine.getStats().trianglesTested - testedBefore);
-
-        appendRow(text, {t, normal.x, normal.y, normal.z});
-        flushBlock(text, out, false);
+        block.push_back({Vector3(query->start[0], query->start[1], query->start[2]),
+                         Vector3(query->end[0], query->end[1], query->end[2]), query->radius});
+        if (block.size() == sweepBlock) {
+            answerBlock();
+        }
     }
+    answerBlock();
     flushBlock(text, out, true);
     out.flush();
     summary.steps = lineNumber;

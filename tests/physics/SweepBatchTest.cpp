@@ -1,0 +1,187 @@
+// Sweeps answered as a batch (earliestContacts) get the same bits as each one asked for
+// alone, although a large terrain's batch is searched in an order of its own, by where the
+// sweeps pass; a small terrain's, and one with brute force on, keep the order given.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <numeric>
+#include <random>
+#include <vector>
+
+#include "geometry/Triangle.h"
+#include "math/Vector3.h"
+#include "physics/PhysicsEngine.h"
+#include "physics/Sweep.h"
+#include "support/AimedSweep.h"
+#include "support/GridTerrains.h"
+
+namespace {
+
+// Rolling ground of 2 x 92 x 92 triangles 0.37 wide: more than a processor's cache keeps
+// of the search's data, so that its batches are reordered.
+const GridTerrain& largeTerrain() {
+    static const GridTerrain* terrain = [] {
+        auto* made = new GridTerrain;
+        made->name = "large rolling ground";
+        addHeightField(*made, 92, 0.37f, -17.0f, -17.0f, [](int i, int j) {
+            return 0.6f * std::sin(0.31f * static_cast<float>(i)) *
+                   std::cos(0.23f * static_cast<float>(j));
+        });
+        return made;
+    }();
+    return *terrain;
+}
+
+// Sweeps aimed at random triangles, long drops through the ground, and some that the
+// search must survive: of no length, from a point not a number or infinitely far, of huge
+// coordinates, of a tiny or a negative radius, and beside the terrain.
+std::vector<Sweep> mixedSweeps(const Patch& patch, int count, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> across(-18.0f, 18.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<Sweep> sweeps;
+    for (int q = 0; q < count; ++q) {
+        const Triangle& aimed = *patch.getTriangle(
+            static_cast<int>(random() % static_cast<unsigned>(patch.triangleCount())));
+        Sweep s = aimedSweep(aimed, random);
+        switch (q % 10) {
+            case 0: {
+                const Vector3 top(across(random), 2.0f, across(random));
+                s = {top, top + Vector3(0.4f, -3.0f, -0.3f), 0.1f};
+                break;
+            }
+            case 1:
+                s.end = s.start;
+                break;
+            case 2:
+                s.radius = q % 20 == 2 ? 1e-4f : -0.1f;
+                break;
+            case 3:
+                if (q % 40 == 3) {
+                    s.start.x = nan;
+                } else if (q % 40 == 13) {
+                    s.end.z = inf;
+                } else if (q % 40 == 23) {
+                    s.start = Vector3(1e30f, 1e30f, -1e30f);
+                } else {
+                    s.start = Vector3(40.0f, 0.0f, across(random));
+                    s.end = s.start + Vector3(-1.0f, 0.0f, 0.0f);
+                }
+                break;
+            default:
+                break;
+        }
+        sweeps.push_back(s);
+    }
+    return sweeps;
+}
+
+bool sameBits(float ta, Vector3 na, float tb, Vector3 nb) {
+    const float a[4] = {ta, na.x, na.y, na.z};
+    const float b[4] = {tb, nb.x, nb.y, nb.z};
+    return std::memcmp(a, b, sizeof a) == 0;
+}
+
+// Every answer of the batch is the one that a second engine gives for its sweep alone,
+// with as many triangles tested.
+void expectAnswersAsAlone(const std::vector<Sweep>& sweeps, const std::vector<Patch>& patches,
+                          bool bruteForce) {
+    PhysicsEngine batch;
+    PhysicsEngine alone;
+    batch.setBruteForce(bruteForce);
+    alone.setBruteForce(bruteForce);
+    std::vector<SweepAnswer> answers;
+    batch.earliestContacts(sweeps, patches, answers);
+    ASSERT_EQ(answers.size(), sweeps.size());
+    int contacts = 0;
+    for (std::size_t i = 0; i < sweeps.size(); ++i) {
+        const Sweep& s = sweeps[i];
+        const std::uint64_t testedBefore = alone.getStats().trianglesTested;
+        Vector3 normal;
+        const float t = alone.earliestContact(s.start, s.end, s.radius, patches, normal);
+        ASSERT_TRUE(sameBits(answers[i].t, answers[i].normal, t, normal))
+            << "sweep " << i << ": " << s.start << " -> " << s.end << " radius " << s.radius
+            << ": " << answers[i].t << " (" << answers[i].normal << ") in the batch against "
+            << t << " (" << normal << ") alone";
+        EXPECT_EQ(answers[i].trianglesTested, alone.getStats().trianglesTested - testedBefore)
+            << "sweep " << i;
+        contacts += t < 1.0f ? 1 : 0;
+    }
+    EXPECT_GT(contacts, static_cast<int>(sweeps.size()) / 8);
+    EXPECT_EQ(batch.getStats().trianglesTested, alone.getStats().trianglesTested);
+}
+
+// The sum of the distances across x and z between the midpoints of sweeps one after
+// another in the order (finite ones only).
+double pathLength(const std::vector<Sweep>& sweeps, const std::vector<std::size_t>& order) {
+    double length = 0.0;
+    const Sweep* last = nullptr;
+    for (const std::size_t i : order) {
+        const Sweep& s = sweeps[i];
+        if (!s.start.isFinite() || !s.end.isFinite() || std::fabs(s.start.x) > 1e6f) {
+            continue;
+        }
+        if (last != nullptr) {
+            const double dx = 0.5 * ((s.start.x + s.end.x) - (last->start.x + last->end.x));
+            const double dz = 0.5 * ((s.start.z + s.end.z) - (last->start.z + last->end.z));
+            length += std::sqrt(dx * dx + dz * dz);
+        }
+        last = &s;
+    }
+    return length;
+}
+
+std::vector<std::size_t> givenOrder(std::size_t count) {
+    std::vector<std::size_t> order(count);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    return order;
+}
+
+TEST(SweepBatch, OnALargeTerrainAnswersAsAloneInAnOrderByPlace) {
+    const std::vector<Patch> patches{largeTerrain().patch};
+    const std::vector<Sweep> sweeps = mixedSweeps(patches.front(), 3000, 20261221);
+
+    // The batch takes another path: every sweep once, in another order, which passes from
+    // one sweep to the next over a fraction of the way of the order given.
+    PhysicsEngine engine;
+    std::vector<std::size_t> order = engine.sweepOrder(sweeps, patches);
+    const std::vector<std::size_t> given = givenOrder(sweeps.size());
+    EXPECT_NE(order, given);
+    EXPECT_LT(pathLength(sweeps, order), 0.1 * pathLength(sweeps, given));
+    std::sort(order.begin(), order.end());
+    EXPECT_EQ(order, given);
+
+    expectAnswersAsAlone(sweeps, patches, false);
+}
+
+TEST(SweepBatch, KeepsTheOrderGivenOnASmallTerrainAndWithBruteForce) {
+    const GridTerrain& small = *terrains().front();
+    const std::vector<Patch> smallPatches{small.patch};
+    const std::vector<Sweep> onSmall = mixedSweeps(small.patch, 400, 7);
+    PhysicsEngine engine;
+    EXPECT_EQ(engine.sweepOrder(onSmall, smallPatches), givenOrder(onSmall.size()));
+    expectAnswersAsAlone(onSmall, smallPatches, false);
+
+    const std::vector<Patch> largePatches{largeTerrain().patch};
+    const std::vector<Sweep> onLarge = mixedSweeps(largePatches.front(), 200, 8);
+    PhysicsEngine plain;
+    plain.setBruteForce(true);
+    EXPECT_EQ(plain.sweepOrder(onLarge, largePatches), givenOrder(onLarge.size()));
+    expectAnswersAsAlone(onLarge, largePatches, true);
+}
+
+TEST(SweepBatch, AnEmptyBatchHasNoAnswers) {
+    const std::vector<Patch> patches{largeTerrain().patch};
+    PhysicsEngine engine;
+    std::vector<SweepAnswer> answers(3);
+    engine.earliestContacts({}, patches, answers);
+    EXPECT_TRUE(answers.empty());
+    EXPECT_TRUE(engine.sweepOrder({}, patches).empty());
+}
+
+}  // namespace
