@@ -240,8 +240,8 @@ float vertexTime(const SweptBall& ball, Point vertex, float approach) {
 
 // The earliest of a triangle's seven times: 1 when none of its tests reports a contact.
 float earliestTime(const TriangleTimes& times) {
-    return std::min({times.face, times.vertex[0], times.vertex[1], times.vertex[2],
-                     times.edge[0], times.edge[1], times.edge[2]});
+    return std::min({times.face, times.vertex[0], times.vertex[1], times.vertex[2], times.edge[0],
+                     times.edge[1], times.edge[2]});
 }
 
 // One patch's search: the earliest contact so far and its normal.
@@ -384,11 +384,23 @@ float PhysicsEngine::earliestContact(Vector3 start, Vector3 end, float radius,
 void PhysicsEngine::earliestContacts(const std::vector<Sweep>& sweeps,
                                      const std::vector<Patch>& patches,
                                      std::vector<SweepAnswer>& answers) {
-    // Each search depends on its own sweep alone, so that the order changes no answer. The
-    // sweeps are gathered in that order and answered one after another, and the answers
-    // put back in place; reading and writing them at random places as the searches go
-    // would cost about as much as the order saves.
+    // Each search depends on its own sweep alone, so that the order changes no answer.
+    const auto answer = [&](const Sweep& sweep, SweepAnswer& found) {
+        const std::uint64_t testedBefore = stats.trianglesTested;
+        found.t = earliestContact(sweep.start, sweep.end, sweep.radius, patches, found.normal);
+        found.trianglesTested = stats.trianglesTested - testedBefore;
+    };
     const std::vector<std::size_t> order = sweepOrder(sweeps, patches);
+    answers.resize(sweeps.size());
+    if (std::is_sorted(order.begin(), order.end())) {
+        for (std::size_t i = 0; i < sweeps.size(); ++i) {
+            answer(sweeps[i], answers[i]);
+        }
+        return;
+    }
+    // The sweeps are gathered in their order and answered one after another, and the
+    // answers put back in place: reading and writing them at random places as the searches
+    // go would cost about as much as the order saves.
     std::vector<Sweep> ordered;
     ordered.reserve(sweeps.size());
     for (const std::size_t i : order) {
@@ -396,13 +408,8 @@ void PhysicsEngine::earliestContacts(const std::vector<Sweep>& sweeps,
     }
     std::vector<SweepAnswer> found(sweeps.size());
     for (std::size_t k = 0; k < ordered.size(); ++k) {
-        const Sweep& sweep = ordered[k];
-        const std::uint64_t testedBefore = stats.trianglesTested;
-        found[k].t =
-            earliestContact(sweep.start, sweep.end, sweep.radius, patches, found[k].normal);
-        found[k].trianglesTested = stats.trianglesTested - testedBefore;
+        answer(ordered[k], found[k]);
     }
-    answers.resize(sweeps.size());
     for (std::size_t k = 0; k < order.size(); ++k) {
         answers[order[k]] = found[k];
     }
