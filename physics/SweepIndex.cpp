@@ -9,10 +9,13 @@
 
 namespace {
 
-// Bytes of the search's data that a processor's last-level cache keeps from one query to
-// the next, about: 4 MiB, as much of an array read at random as the machine we measure on
-// keeps in its cache (its processor names 32 MiB, shared with other machines).
-constexpr std::size_t cachedSearchBytes = std::size_t{4} << 20;
+// Bytes of the search's data that a processor's cache keeps well enough from one query to
+// the next that queries in a random order cost little more than in an order by place.
+// The machine we measure on keeps about 4 MiB of an array read at random (its processor
+// names 32 MiB, shared with other machines); between 4 and 8 MiB of records and frames,
+// taking the sweeps by place still made long sweeps 10 to 20 % faster but short ones up to
+// 9 % slower, and from 8 MiB on both faster (short ones 15 to 25 % at 14 MiB).
+constexpr std::size_t cachedSearchBytes = std::size_t{8} << 20;
 
 // How many triangles the patches hold in all.
 std::size_t triangleCountOf(const Patch* patches, std::size_t count) {

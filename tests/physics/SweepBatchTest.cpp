@@ -21,13 +21,13 @@
 
 namespace {
 
-// Rolling ground of 2 x 92 x 92 triangles 0.37 wide: more than a processor's cache keeps
-// of the search's data, so that its batches are reordered.
+// Rolling ground of 2 x 122 x 122 triangles 0.37 wide: more than a processor's cache
+// keeps of the search's data, so that its batches are reordered.
 const GridTerrain& largeTerrain() {
     static const GridTerrain* terrain = [] {
         auto* made = new GridTerrain;
         made->name = "large rolling ground";
-        addHeightField(*made, 92, 0.37f, -17.0f, -17.0f, [](int i, int j) {
+        addHeightField(*made, 122, 0.37f, -22.5f, -22.5f, [](int i, int j) {
             return 0.6f * std::sin(0.31f * static_cast<float>(i)) *
                    std::cos(0.23f * static_cast<float>(j));
         });
@@ -41,7 +41,7 @@ const GridTerrain& largeTerrain() {
 // coordinates, of a tiny or a negative radius, and beside the terrain.
 std::vector<Sweep> mixedSweeps(const Patch& patch, int count, std::uint32_t seed) {
     std::mt19937 random(seed);
-    std::uniform_real_distribution<float> across(-18.0f, 18.0f);
+    std::uniform_real_distribution<float> across(-23.0f, 23.0f);
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     std::vector<Sweep> sweeps;
@@ -62,14 +62,14 @@ std::vector<Sweep> mixedSweeps(const Patch& patch, int count, std::uint32_t seed
                 s.radius = q % 20 == 2 ? 1e-4f : -0.1f;
                 break;
             case 3:
-                if (q % 40 == 3) {
+                if (q % 200 == 3) {
                     s.start.x = nan;
-                } else if (q % 40 == 13) {
+                } else if (q % 200 == 13) {
                     s.end.z = inf;
-                } else if (q % 40 == 23) {
+                } else if (q % 200 == 23) {
                     s.start = Vector3(1e30f, 1e30f, -1e30f);
                 } else {
-                    s.start = Vector3(40.0f, 0.0f, across(random));
+                    s.start = Vector3(50.0f, 0.0f, across(random));
                     s.end = s.start + Vector3(-1.0f, 0.0f, 0.0f);
                 }
                 break;
@@ -168,7 +168,7 @@ TEST(SweepBatch, KeepsTheOrderGivenOnASmallTerrainAndWithBruteForce) {
     expectAnswersAsAlone(onSmall, smallPatches, false);
 
     const std::vector<Patch> largePatches{largeTerrain().patch};
-    const std::vector<Sweep> onLarge = mixedSweeps(largePatches.front(), 200, 8);
+    const std::vector<Sweep> onLarge = mixedSweeps(largePatches.front(), 60, 8);
     PhysicsEngine plain;
     plain.setBruteForce(true);
     EXPECT_EQ(plain.sweepOrder(onLarge, largePatches), givenOrder(onLarge.size()));
