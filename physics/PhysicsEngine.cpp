@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <iterator>
 #include <numeric>
-#include <utility>
 
 #include "app/FrameClock.h"
 #include "geometry/Triangle.h"
@@ -240,8 +239,8 @@ float vertexTime(const SweptBall& ball, Point vertex, float approach) {
 
 // The earliest of a triangle's seven times: 1 when none of its tests reports a contact.
 float earliestTime(const TriangleTimes& times) {
-    return std::min({times.face, times.vertex[0], times.vertex[1], times.vertex[2], times.edge[0],
-                     times.edge[1], times.edge[2]});
+    return std::min({times.face, times.vertex[0], times.vertex[1], times.vertex[2],
+                     times.edge[0], times.edge[1], times.edge[2]});
 }
 
 // One patch's search: the earliest contact so far and its normal.

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <numeric>
 #include <random>
@@ -17,6 +16,7 @@
 #include "physics/PhysicsEngine.h"
 #include "physics/Sweep.h"
 #include "support/AimedSweep.h"
+#include "support/ContactBits.h"
 #include "support/GridTerrains.h"
 
 namespace {
@@ -79,12 +79,6 @@ std::vector<Sweep> mixedSweeps(const Patch& patch, int count, std::uint32_t seed
         sweeps.push_back(s);
     }
     return sweeps;
-}
-
-bool sameBits(float ta, Vector3 na, float tb, Vector3 nb) {
-    const float a[4] = {ta, na.x, na.y, na.z};
-    const float b[4] = {tb, nb.x, nb.y, nb.z};
-    return std::memcmp(a, b, sizeof a) == 0;
 }
 
 // Every answer of the batch is the one that a second engine gives for its sweep alone,

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -16,6 +15,7 @@
 #include "math/Vector3.h"
 #include "physics/PhysicsEngine.h"
 #include "support/AimedSweep.h"
+#include "support/ContactBits.h"
 #include "support/GridTerrains.h"
 #include "support/TriangleSet.h"
 #include "world/Patch.h"
@@ -66,12 +66,6 @@ std::vector<std::unique_ptr<PatchList>> patchLists() {
         lists.push_back(std::move(list));
     }
     return lists;
-}
-
-bool sameBits(float ta, Vector3 na, float tb, Vector3 nb) {
-    const float a[4] = {ta, na.x, na.y, na.z};
-    const float b[4] = {tb, nb.x, nb.y, nb.z};
-    return std::memcmp(a, b, sizeof a) == 0;
 }
 
 // Aimed sweeps, and long ones from above the aimed triangle down through it.
