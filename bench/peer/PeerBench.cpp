@@ -13,8 +13,9 @@
 // and agreesWithPeer (the share of queries on which the library finds a contact exactly
 // when we do, and at a time within peerTimeAgreement) show that the three sides answer
 // the same questions, and batchDiffers (queries whose batch answer differs in any bit
-// from our one-at-a-time answer) that the batch changes nothing but the order. Where the benchmarks
-// are built without the library, its columns are left out and the rest is the same.
+// from our one-at-a-time answer) that the batch changes nothing but the order. Where the
+// benchmarks are built without the library, its columns are left out and the rest is the
+// same.
 
 #include <benchmark/benchmark.h>
 
