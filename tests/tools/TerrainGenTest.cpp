@@ -434,10 +434,58 @@ TEST(TerrainGenerator, SingleTriangleCoversTheRespawnSquare) {
     }
 }
 
+// --offset DX DZ: the same triangles in the same order, every x and z moved by the offset
+// before it is written (so to six decimals of the moved value), every height as without
+// it; and without it, or with 0 0, the same bytes.
+struct OffsetCase {
+    const char* name;
+    const char* arguments;
+    double dx;
+    double dz;
+};
+
+void PrintTo(const OffsetCase& c, std::ostream* out) {
+    *out << c.arguments << " --offset " << c.dx << ' ' << c.dz;
+}
+
+class Offset : public testing::TestWithParam<OffsetCase> {};
+
+TEST_P(Offset, MovesXAndZAndKeepsTheHeights) {
+    const OffsetCase& c = GetParam();
+    char offset[96];
+    std::snprintf(offset, sizeof offset, " --offset %.17g %.17g", c.dx, c.dz);
+    const std::vector<MeshRecord> home = parse(runGenerator(c.arguments));
+    const std::vector<MeshRecord> moved = parse(runGenerator(std::string(c.arguments) + offset));
+    ASSERT_EQ(moved.size(), home.size());
+    for (std::size_t n = 0; n < home.size(); ++n) {
+        const Vector3* from[3] = {&home[n].p, &home[n].q, &home[n].r};
+        const Vector3* to[3] = {&moved[n].p, &moved[n].q, &moved[n].r};
+        for (int k = 0; k < 3; ++k) {
+            // Each side is one value rounded to six decimals, then to float.
+            const double slack = 2.0 * writtenDecimal +
+                                 floatRelative * (std::fabs(to[k]->x) + std::fabs(to[k]->z) + 1.0);
+            EXPECT_EQ(to[k]->y, from[k]->y) << "record " << n;
+            EXPECT_NEAR(to[k]->x, double(from[k]->x) + c.dx, slack) << "record " << n;
+            EXPECT_NEAR(to[k]->z, double(from[k]->z) + c.dz, slack) << "record " << n;
+        }
+    }
+    EXPECT_EQ(runGenerator(std::string(c.arguments) + " --offset 0 0"), runGenerator(c.arguments));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, Offset,
+    testing::Values(OffsetCase{"RollingAlongX", "", 5000.0, 0.0},
+                    OffsetCase{"SpikesDiagonalBack", "--shape spikes", -707.1, -707.1},
+                    OffsetCase{"TerracesAlongZ", "--shape terraces --columns 49 --rows 50 "
+                                                 "--half-width 22", 0.0, 200.3},
+                    OffsetCase{"SingleDiagonal", "--shape single", 1000.0, 1000.0}),
+    CaseName{});
+
 TEST(TerrainGenerator, RefusesBadOptions) {
     for (const char* arguments :
          {"--shape cube", "--triangles 0", "--triangles x", "--shape single --triangles 2",
-          "--no-such-option", "--columns 0 --rows 5", "--columns 5 --rows x"}) {
+          "--no-such-option", "--columns 0 --rows 5", "--columns 5 --rows x", "--offset 5",
+          "--offset 5 x", "--offset 1e9 0", "--offset nan 0"}) {
         int status = 0;
         runGenerator(arguments, status);
         EXPECT_NE(status, 0) << arguments;

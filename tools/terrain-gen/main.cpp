@@ -64,6 +64,10 @@ struct Options {
     double halfWidth = 22.5;
     int columns = 0;  // quads along x; with rows, instead of the triangle count
     int rows = 0;     // quads along z
+    // Added to every x and z before it is written; the heights are those of the terrain
+    // at its own place.
+    double offsetX = 0.0;
+    double offsetZ = 0.0;
     std::string output;
 };
 
@@ -205,9 +209,11 @@ std::string formatPoint(double x, double y, double z) {
 // the square's far corner.
 void writeSingleTriangle(std::ostream& out, const Options& options) {
     const double w = options.halfWidth;
-    const std::string q = formatPoint(-w, 0.0, -w);
-    const std::string p = formatPoint(-w, 0.0, 3.5 * w);
-    const std::string r = formatPoint(3.5 * w, 0.0, -w);
+    const double dx = options.offsetX;
+    const double dz = options.offsetZ;
+    const std::string q = formatPoint(-w + dx, 0.0, -w + dz);
+    const std::string p = formatPoint(-w + dx, 0.0, 3.5 * w + dz);
+    const std::string r = formatPoint(3.5 * w + dx, 0.0, -w + dz);
     writeRecord(out, p, q, r);
 }
 
@@ -282,7 +288,7 @@ void writeGrid(std::ostream& out, const Options& options, const Grid& grid,
     for (int j = 0; j <= grid.rows; ++j) {
         for (int i = 0; i <= columns; ++i) {
             const GridPoint p{grid.xStart + grid.xCell * i, grid.zStart + grid.zCell * j, i, j};
-            at(i, j) = formatPoint(p.x, height(p, context), p.z);
+            at(i, j) = formatPoint(p.x + options.offsetX, height(p, context), p.z + options.offsetZ);
         }
     }
 
@@ -363,8 +369,27 @@ int main(int argc, char** argv) {
             ->check(CLI::Range(1, maxGridQuads));
     auto* rows = app.add_option("--rows", options.rows, "quads along z, with --columns")
                      ->check(CLI::Range(1, maxGridQuads));
+    std::vector<double> offset;
+    app.add_option("--offset", offset,
+                   "DX DZ: moves the terrain by DX along x and DZ along z (the heights stay "
+                   "those of the terrain at its own place)")
+        ->expected(2);
     app.add_option("-o,--output", options.output, "file to write (default: standard output)");
     CLI11_PARSE(app, argc, argv);
+    if (offset.size() == 2) {
+        // Written with six decimals, a coordinate beyond this many units has more digits
+        // than a float keeps.
+        constexpr double largestOffset = 1e7;
+        for (const double d : offset) {
+            if (!(std::fabs(d) <= largestOffset)) {
+                std::cerr << "terrain-gen: --offset " << d << " is not a number from "
+                          << -largestOffset << " to " << largestOffset << '\n';
+                return 2;
+            }
+        }
+        options.offsetX = offset[0];
+        options.offsetZ = offset[1];
+    }
 
     if (options.shape == "single" && count->count() > 0 && options.triangles != 1) {
         std::cerr << "terrain-gen: the shape single has exactly one triangle\n";
