@@ -49,12 +49,15 @@ float dot(Point a, Point b) {
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
-// Component i of p.transformPoint(m), summed in the same order as there.
-inline float transformed(const Matrix4& m, int i, Point p) {
-    float accumulator = 0.0f;
-    accumulator += p.x * m[i] + p.y * m[i + 4] + p.z * m[i + 8];
-    accumulator += m[i + 12];
-    return accumulator;
+// Component i of the point whose offset from the frame's origin is offset, in the frame:
+// the frame's rotation applied to the offset. The frame's origin is the start of its edge,
+// a vertex of the triangle, which the frame's translation carries to the origin; taking
+// the offset first leaves the rounding to the difference of two nearby points. Applied
+// whole, as R p + T with T = -R (origin), the frame would subtract two large numbers far
+// from the world's origin, which keep only a few float steps of their size (about 5e-4 at
+// 5,000 units). The translation column is not read.
+inline float inFrame(const Matrix4& m, int i, Point offset) {
+    return offset.x * m[i] + offset.y * m[i + 4] + offset.z * m[i + 8];
 }
 
 // The ball of one search: its centre moves from start to end.
@@ -174,11 +177,14 @@ float faceTime(const SweptBall& ball, Point v0, Point normal, float approach, co
             return noContact;
         }
     }
-    float x = transformed(frame, 0, ball.start);
-    float z = transformed(frame, 2, ball.start);
+    // Frame 0's origin is V0.
+    const Point fromStart = minus(ball.start, v0);
+    float x = inFrame(frame, 0, fromStart);
+    float z = inFrame(frame, 2, fromStart);
     if (!touching) {
-        x = x + t * (transformed(frame, 0, ball.end) - x);
-        z = z + t * (transformed(frame, 2, ball.end) - z);
+        const Point fromEnd = minus(ball.end, v0);
+        x = x + t * (inFrame(frame, 0, fromEnd) - x);
+        z = z + t * (inFrame(frame, 2, fromEnd) - z);
     }
 
     // The point of contact (x, z) must lie within the triangle.
@@ -188,19 +194,23 @@ float faceTime(const SweptBall& ball, Point v0, Point normal, float approach, co
     return t;
 }
 
-float edgeTime(const SweptBall& ball, float edgeLength, const Matrix4& frame, float approach) {
+float edgeTime(const SweptBall& ball, Point edgeStart, float edgeLength, const Matrix4& frame,
+               float approach) {
     // The ball must move against the normal: a ball moving parallel to the face does not
     // touch an edge either.
     if (approach >= 0.0f) {
         return noContact;
     }
 
-    // Work in frame k, where the edge runs from the origin along +x to edgeEnd. When does
-    // the centre's distance from the x axis equal the radius? Only y and z tell.
-    const float y0 = transformed(frame, 1, ball.start);
-    const float z0 = transformed(frame, 2, ball.start);
-    const float alongY = transformed(frame, 1, ball.end) - y0;
-    const float alongZ = transformed(frame, 2, ball.end) - z0;
+    // Work in frame k, where the edge runs from the origin (edgeStart) along +x to
+    // edgeEnd. When does the centre's distance from the x axis equal the radius? Only y and
+    // z tell.
+    const Point fromStart = minus(ball.start, edgeStart);
+    const Point fromEnd = minus(ball.end, edgeStart);
+    const float y0 = inFrame(frame, 1, fromStart);
+    const float z0 = inFrame(frame, 2, fromStart);
+    const float alongY = inFrame(frame, 1, fromEnd) - y0;
+    const float alongZ = inFrame(frame, 2, fromEnd) - z0;
     const float a = alongY * alongY + alongZ * alongZ;
     const float b = 2.0f * (alongY * y0 + alongZ * z0);
     const float c = y0 * y0 + z0 * z0 - ball.radius * ball.radius;
@@ -210,8 +220,8 @@ float edgeTime(const SweptBall& ball, float edgeLength, const Matrix4& frame, fl
     }
 
     // The foot of the contact must lie on the edge, both ends included.
-    const float x0 = transformed(frame, 0, ball.start);
-    const float x = x0 + t * (transformed(frame, 0, ball.end) - x0);
+    const float x0 = inFrame(frame, 0, fromStart);
+    const float x = x0 + t * (inFrame(frame, 0, fromEnd) - x0);
     if (x < 0.0f || x > edgeLength) {
         return noContact;
     }
@@ -224,16 +234,15 @@ float vertexTime(const SweptBall& ball, Point vertex, float approach) {
         return noContact;
     }
 
-    // When does the centre's distance from the vertex equal the radius? World coordinates.
+    // When does the centre's distance from the vertex equal the radius? |W + t D|^2 = r^2
+    // with W = P0 - V, the start's offset from the vertex, and D the displacement:
+    // a = D.D, b = 2 W.D, c = W.W - r^2. The offset is taken first, so that every rounding
+    // is of the offset's own size, however far from the origin the vertex lies.
     const Point d = ball.displacement;
     const Point w = minus(ball.start, vertex);
-    const float a = d.x * d.x + d.y * d.y + d.z * d.z;
+    const float a = dot(d, d);
     const float b = 2.0f * dot(w, d);
-    // |W|^2 per component as V^2 + P0^2 - 2 P0 V.
-    const auto squaredGap = [](float p, float v) { return v * v + p * p - 2.0f * p * v; };
-    const Point p0 = ball.start;
-    const float c = squaredGap(p0.x, vertex.x) + squaredGap(p0.y, vertex.y) +
-                    squaredGap(p0.z, vertex.z) - ball.radius * ball.radius;
+    const float c = dot(w, w) - ball.radius * ball.radius;
     return earliestRootOf(a, b, c);
 }
 
@@ -703,7 +712,8 @@ void PatchSearch::evaluateFaceAndEdges(const ContactData& data, TriangleTimes& t
             reach == nullptr || reach->mayTouchEdge(data.vertex[Triangle::edgeStartVertex[k]],
                                                     data.vertex[Triangle::edgeEndVertex[k]]);
         if (data.edgeUsable[k] && inReach) {
-            times.edge[k] = edgeTime(ball, data.edgeLength[k], data.frames[k], approach);
+            times.edge[k] = edgeTime(ball, pointOf(data.vertex[Triangle::edgeStartVertex[k]]),
+                                     data.edgeLength[k], data.frames[k], approach);
         }
     }
 }
@@ -784,10 +794,11 @@ float PhysicsEngine::faceTest(Vector3 p0, Vector3 p1, float radius, const Triang
                     *triangle.getFrame(0), ContactData::of(triangle), tolerance);
 }
 
-float PhysicsEngine::edgeTest(Vector3 p0, Vector3 p1, float radius, Vector3 edgeEnd,
-                              const Matrix4* frame, Vector3 normal) const {
+float PhysicsEngine::edgeTest(Vector3 p0, Vector3 p1, float radius, Vector3 edgeStart,
+                              Vector3 edgeEnd, const Matrix4* frame, Vector3 normal) const {
     const SweptBall ball = sweptBall(p0, p1, radius);
-    return edgeTime(ball, edgeEnd.x, *frame, dot(ball.displacement, pointOf(normal)));
+    return edgeTime(ball, pointOf(edgeStart), edgeEnd.x, *frame,
+                    dot(ball.displacement, pointOf(normal)));
 }
 
 float PhysicsEngine::vertexTest(Vector3 p0, Vector3 p1, float radius, Vector3 vertex,

@@ -87,9 +87,11 @@ class PhysicsEngine {
     // closer than the radius and moves toward the plane touches it now (0).
     float faceTest(Vector3 p0, Vector3 p1, float radius, const Triangle& triangle,
                    Vector3 normal) const;
-    // When the ball first touches the edge that frame lays from the origin to edgeEnd.
-    float edgeTest(Vector3 p0, Vector3 p1, float radius, Vector3 edgeEnd, const Matrix4* frame,
-                   Vector3 normal) const;
+    // When the ball first touches the edge that frame lays from the origin to edgeEnd;
+    // edgeStart is the edge's first vertex (in world coordinates), which the frame carries
+    // to the origin: the ball's offsets from it go into the frame, not its positions.
+    float edgeTest(Vector3 p0, Vector3 p1, float radius, Vector3 edgeStart, Vector3 edgeEnd,
+                   const Matrix4* frame, Vector3 normal) const;
     // When the ball first touches the vertex.
     float vertexTest(Vector3 p0, Vector3 p1, float radius, Vector3 vertex, Vector3 normal) const;
 

@@ -38,7 +38,8 @@ bool anyTestTouches(const PhysicsEngine& engine, const Sweep& s, const Triangle&
         }
     }
     for (int k = 0; k < 3; ++k) {
-        if (engine.edgeTest(s.start, s.end, s.radius, t.getEdgeEnd(k), t.getFrame(k), n) != 1.0f) {
+        if (engine.edgeTest(s.start, s.end, s.radius, *t.getVertex(Triangle::edgeStartVertex[k]),
+                            t.getEdgeEnd(k), t.getFrame(k), n) != 1.0f) {
             return true;
         }
     }
@@ -214,8 +215,9 @@ TEST(CollisionGrid, NoTestReportsATimeBeforeItsBound) {
                 }
                 check(engine.faceTest(s.start, s.end, s.radius, t, n), c.bound, "face test");
                 for (int k = 0; k < 3; ++k) {
-                    const float time = engine.edgeTest(s.start, s.end, s.radius, t.getEdgeEnd(k),
-                                                       t.getFrame(k), n);
+                    const float time = engine.edgeTest(
+                        s.start, s.end, s.radius, *t.getVertex(Triangle::edgeStartVertex[k]),
+                        t.getEdgeEnd(k), t.getFrame(k), n);
                     check(time, c.bound, "edge test");
                     checkReach(time,
                                reach.mayTouchEdge(v[Triangle::edgeStartVertex[k]],
@@ -234,13 +236,14 @@ TEST(CollisionGrid, NoTestReportsATimeBeforeItsBound) {
     }
 }
 
-// Far out, the vertex test's squares of world coordinates err by far more than the linear
-// rounding allowance covers, and the test reports contacts with vertices that the ball
-// passes farther than its radius from: at 1000 units, out to about half a unit; at 10000,
-// out to several. Balls passing the corners of a field there, off to the side by up to a
-// few times that, with the exact closest distance in double: the grid lists every triangle
-// whose vertex test reports a contact, also the contacts that only rounding makes. Many
-// sweeps, so that the larger roundings, rarer than the common ones, turn up too.
+// Far out, where a float step of a coordinate is coarse (6e-5 at 1000 units, 1e-3 at
+// 10000), the vertex test still reports a contact only where the ball really comes within
+// its radius of the vertex: it squares the offset from the vertex, not the coordinates, so
+// that nothing it rounds is larger than the offset. Balls passing the corners of a field
+// there, off to the side by up to a few radii, against the exact closest distance in
+// double; and the grid lists every triangle whose vertex test reports a contact. (Squaring
+// the coordinates first, as V^2 + P^2 - 2 P V, reports contacts out to half a unit at 1000
+// units.) Many sweeps, so that the larger roundings, rarer than the common ones, turn up.
 struct FarField {
     const char* name;
     // The field's corner lies at (corner, -corner) across x and z.
@@ -256,7 +259,11 @@ void PrintTo(const FarField& far, std::ostream* out) {
 
 class FarFieldVertices : public ::testing::TestWithParam<FarField> {};
 
-TEST_P(FarFieldVertices, ListsTheVertexContactsThatOnlyRoundingMakes) {
+// How far beyond the radius, relative to it, a reported vertex contact may be: a few float
+// steps of the squared distance (dimensionless).
+constexpr double vertexContactSlack = 1e-5;
+
+TEST_P(FarFieldVertices, TouchesOnlyWithinTheRadiusAndIsListed) {
     const FarField& far = GetParam();
     GridTerrain field;
     addHeightField(field, 16, 1.5f, far.corner, -far.corner,
@@ -267,7 +274,7 @@ TEST_P(FarFieldVertices, ListsTheVertexContactsThatOnlyRoundingMakes) {
     std::mt19937 random(20261224);
     std::uniform_real_distribution<float> signedUnit(-1.0f, 1.0f);
     std::vector<std::int32_t> candidates;
-    int roundingContacts = 0;
+    int contacts = 0;
     constexpr int sweeps = 20000;
     for (int q = 0; q < sweeps; ++q) {
         const Triangle& aimed = *patch.getTriangle(
@@ -286,6 +293,7 @@ TEST_P(FarFieldVertices, ListsTheVertexContactsThatOnlyRoundingMakes) {
                 if (engine.vertexTest(start, end, far.radius, v, t.getNormal()) == 1.0f) {
                     continue;
                 }
+                ++contacts;
                 ASSERT_TRUE(std::binary_search(candidates.begin(), candidates.end(), i))
                     << "triangle " << i << " left out, its vertex " << v << " touched by " << start
                     << " -> " << end;
@@ -301,18 +309,20 @@ TEST_P(FarFieldVertices, ListsTheVertexContactsThatOnlyRoundingMakes) {
                 for (int a = 0; a < 3; ++a) {
                     closest += (w[a] + t0 * d[a]) * (w[a] + t0 * d[a]);
                 }
-                roundingContacts += std::sqrt(closest) > 1.05 * far.radius ? 1 : 0;
+                ASSERT_LE(std::sqrt(closest), far.radius * (1.0 + vertexContactSlack))
+                    << "vertex " << v << " touched by " << start << " -> " << end
+                    << " though the ball passes it farther than its radius";
             }
         }
     }
-    // The sweeps do probe the contacts that only rounding makes.
-    EXPECT_GT(roundingContacts, sweeps / 20);
+    // The sweeps do touch corners.
+    EXPECT_GT(contacts, sweeps / 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(CollisionGrid, FarFieldVertices,
-                         ::testing::Values(FarField{"at1000", 1000.0f, 0.1f, 1.0f},
-                                           FarField{"at10000", 10000.0f, 0.1f, 6.0f},
-                                           FarField{"at300WithASmallBall", 300.0f, 0.01f, 0.3f}),
+                         ::testing::Values(FarField{"at1000", 1000.0f, 0.1f, 0.2f},
+                                           FarField{"at10000", 10000.0f, 0.1f, 0.2f},
+                                           FarField{"at300WithASmallBall", 300.0f, 0.01f, 0.02f}),
                          [](const ::testing::TestParamInfo<FarField>& info) {
                              return std::string(info.param.name);
                          });

@@ -15,14 +15,12 @@
 // - the approach condition: a triangle whose normal does not face against the motion gives
 //   no contact at all, with its face, its edges or its corners (a ball falling past a steep
 //   flank away from which it moves);
-// - corner rounding: the corner test forms the squared distance from the start to the
-//   corner per coordinate as v^2 + p^2 - 2 p v in single precision, which loses up to a few
-//   float steps of (|p| + |v|)^2: some 1e-4 of the squared distance at coordinates of 20
-//   (a shift of 5e-4 units in the distance for a radius of 0.1), and more than the whole
-//   squared radius far out (the far corners of the single triangle, 79 units out). Left out
-//   are queries whose path enters the ball around a corner widened by that much earlier
-//   than the contact (or at all, for a miss), and corner contacts whose time that narrowing
-//   or widening moves by more than the agreement asked for;
+// - corner rounding: the corner test forms the offset from the corner to the start, then
+//   its squared length, in single precision: a few float steps of the squared distance
+//   (some 1e-6 of it), wherever the terrain lies. Left out are queries whose path enters
+//   the ball around a corner widened by that much earlier than the contact (or at all, for
+//   a miss), and corner contacts whose time that narrowing or widening moves by more than
+//   the agreement asked for: in practice almost none;
 // - frame resolution: the edge test and the face test's inside checks work in the
 //   triangle's single-precision frames, which place the points of an edge off its line by
 //   some 1e-6 of the edge's length (1.4e-4 units at the far ends of the 101-unit edges of
@@ -72,10 +70,11 @@ constexpr double missMargin = 1e-3;
 // Least cosine of the motion with the direction to the touched point (dimensionless):
 // a grazing contact moves a long way along the path for a tiny change in distance.
 constexpr double minApproachCosine = 0.05;
-// Float steps of (|p| + |v|)^2 that the corner test's squared distance may be off by, per
-// coordinate: v^2 + p^2 - 2 p v rounds three terms and two sums, each by at most half a
-// step of a value no larger than (|p| + |v|)^2.
-constexpr double cornerRoundingSteps = 1.0;
+// Float steps of the squared distance from the start to a corner that the corner test's
+// value may be off by: three roundings of the offset's components, three of their squares
+// and two of their sum, each by at most half a step of a value no larger than the squared
+// distance, with room to spare.
+constexpr double cornerRoundingSteps = 4.0;
 // How far off its line, relative to the triangle's longest edge, a frame may place a point
 // of an edge: measured 1.4e-6 on the single triangle, with room to spare (dimensionless).
 constexpr double frameResolution = 4e-6;
@@ -177,6 +176,19 @@ const std::vector<TerrainCase> terrainCases = {
     level("Level49ColumnsOver44", 49, 22.0),
     level("Level49ColumnsOver45", 49, 22.5),
     level("Level50ColumnsOver44", 50, 22.0),
+    // Far from the origin, along x and along the diagonal, where every coordinate is large
+    // and float steps are coarse (4.9e-4 at 5,000 units): a formula that subtracts large
+    // coordinates after squaring or transforming them loses the contact there.
+    shape("RollingAt200AlongX", "--shape rolling --offset 200 0"),
+    shape("RollingAt1000AlongX", "--shape rolling --offset 1000 0"),
+    shape("RollingAt5000AlongX", "--shape rolling --offset 5000 0"),
+    shape("SpikesAt200Diagonal", "--shape spikes --offset 141.4 141.4"),
+    shape("TiltedAt1000Diagonal", "--shape tilted --half-width 21.3 --offset 707.1 707.1"),
+    shape("TerracesAt5000Diagonal", "--shape terraces --offset 3535.5 -3535.5"),
+    shape("ValleyAt5000AlongZ", "--shape valley --half-width 17.77 --offset 0 -5000"),
+    shape("SingleAt5000AlongX", "--shape single --offset 5000 0"),
+    // The large terrain that terrain-gen makes, reaching 220 units out.
+    shape("Rolling490000Over220", "--triangles 490000 --half-width 220"),
 };
 
 // ---------------------------------------------------------------------------------------
@@ -223,11 +235,8 @@ struct Judged {
 
 // How much the corner test's squared distance from the start p to the corner v may be off.
 double cornerSlack(Vector3d p, Vector3d v) {
-    const auto term = [](double a, double b) {
-        return (std::fabs(a) + std::fabs(b)) * (std::fabs(a) + std::fabs(b));
-    };
-    return cornerRoundingSteps * std::numeric_limits<float>::epsilon() *
-           (term(p.x, v.x) + term(p.y, v.y) + term(p.z, v.z));
+    const Vector3d w = p - v;
+    return cornerRoundingSteps * std::numeric_limits<float>::epsilon() * dot(w, w);
 }
 
 // True when the corner test's rounding may move the engine's time by more than the
@@ -235,12 +244,13 @@ double cornerSlack(Vector3d p, Vector3d v) {
 // contact t (or at all when there is none), or the contact is a corner whose ball,
 // narrowed by the slack, is entered well after it.
 bool cornerRoundingMatters(const ReferenceTerrain& terrain, const SweepQuery& q,
-                           const SweepContact& contact, double largestCoordinate) {
+                           const SweepContact& contact) {
     const double r2 = q.radius * q.radius;
-    const double startSize =
-        std::max({std::fabs(q.start.x), std::fabs(q.start.y), std::fabs(q.start.z)});
-    const double size = std::max(startSize, largestCoordinate);
-    const double widest = std::sqrt(r2 + cornerSlack({size, size, size}, {size, size, size}));
+    // A corner that the widened ball can touch lies within the path's length and twice the
+    // radius of the start.
+    const double farthest = length(q.end - q.start) + 2.0 * q.radius;
+    const double widest =
+        std::sqrt(r2 + cornerSlack({farthest, 0.0, 0.0}, {0.0, 0.0, 0.0}));
     const double widened = terrain.cornerEntryTime(
         q, [&](Vector3d v) { return std::sqrt(r2 + cornerSlack(q.start, v)); }, widest - q.radius);
     if (contact.feature == SweepFeature::none) {
@@ -258,7 +268,7 @@ bool cornerRoundingMatters(const ReferenceTerrain& terrain, const SweepQuery& q,
            pointEntryTime(corner, q, std::sqrt(narrowed2)) > contact.t + timeAgreement;
 }
 
-Judged judge(const ReferenceTerrain& terrain, double largestCoordinate, const Query& query) {
+Judged judge(const ReferenceTerrain& terrain, const Query& query) {
     const SweepQuery q = inDouble(query);
     Judged j;
     if (terrain.clearance(q.start, q.radius + startMargin) <= q.radius + startMargin) {
@@ -276,7 +286,7 @@ Judged judge(const ReferenceTerrain& terrain, double largestCoordinate, const Qu
         return j;
     }
 
-    if (cornerRoundingMatters(terrain, q, ruled, largestCoordinate)) {
+    if (cornerRoundingMatters(terrain, q, ruled)) {
         j.verdict = Verdict::cornerRounding;
         return j;
     }
@@ -474,13 +484,6 @@ TEST_P(SweepAgainstReference, AgreesOnEveryCleanQuery) {
     const std::vector<MeshRecord> records = terrainCase.records();
     ASSERT_FALSE(records.empty());
     const ReferenceTerrain reference(records);
-    double largest = 0.0;
-    for (const MeshRecord& r : records) {
-        for (const Vector3& v : {r.p, r.q, r.r}) {
-            largest = std::max(
-                {largest, std::fabs(double(v.x)), std::fabs(double(v.y)), std::fabs(double(v.z))});
-        }
-    }
     const Terrain terrain(records);
     PhysicsEngine engine;
 
@@ -491,7 +494,7 @@ TEST_P(SweepAgainstReference, AgreesOnEveryCleanQuery) {
     for (long drawn = 0; static_cast<long>(compared.size()) < wanted; ++drawn) {
         ASSERT_LT(drawn, wanted * drawsPerQuery) << "too few clean queries on this terrain";
         const Query query = maker.next();
-        const Judged judged = judge(reference, largest, query);
+        const Judged judged = judge(reference, query);
         ++verdicts[static_cast<int>(judged.verdict)];
         if (judged.verdict != Verdict::clean) {
             continue;
