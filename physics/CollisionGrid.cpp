@@ -25,60 +25,70 @@
 // segment that lies within |radius| of the triangle: the vertex test at |radius| from a
 // vertex, the edge test at |radius| from the edge's line with the foot on the edge, the
 // face test at height radius above (or, for a negative radius, below) a point of the
-// triangle, or closer than the radius above it when already touching at the start. Three
-// effects widen this in floats, and the bounds below cover each with room to spare:
-// - Linear errors, at most linearErrorPerUnit times the coordinate scale S (the largest
-//   magnitude of a coordinate of the segment or of the patch): the rounding of the frame
-//   transforms (a few float units of the point's and the translation's magnitudes, each
-//   below 2 S), of the face test's heights, of the contact point and of the inside checks:
-//   below 30 float units (2^-24) of S, 2e-6 S, in all. The frames' own rotation error (the
-//   degree factor, for one, turns each rotation by about 8e-7 of its angle too far) is no
-//   rounding: it is part of what each frame does to every point, measured below as the
-//   frame's error and taken at the contact's distance from the frame's origin.
-// - The squared distances of the vertex and edge tests: the vertex test forms |W|^2 as
-//   V^2 + P^2 - 2 P V per component, which loses up to about 150 float epsilons of S^2
-//   (with the coefficients a and b and the root formula), that is below 2e-5 S^2.
-//   A computed root in [0, 1] then means a true squared distance below
-//   (|radius| + linear)^2 + quadraticErrorPerUnit2 S^2. This reach serves every test; the
-//   vertex and the face and edge tests each have a closer one of their own (below).
-// - The vertex test, more closely: on each axis the five roundings of
-//   V^2 + P^2 - 2 P V err by at most the float unit u = 2^-24 of a value below
-//   (|V| + |P|)^2 each, so less than 3 u (|V| + |P|)^2 in all. Everything else is
-//   rounding of values no larger than |W|^2, |W| |D|, |D|^2 and r^2: the sums over the
-//   axes and the subtraction of r^2 (3 u |W|^2 + 2 u r^2), a = |D|^2 and b = 2 W.D (3 u
-//   |D|^2 and 8 u |W| |D|), and the root formula (below 6 u |W|^2 + 4 u |W| |D|, as
-//   b^2 / a is at most 4 |W|^2). At a reported time the vertex lies at some distance d
-//   from the exact point of the segment, so that |W| is at most d + |D|, and all of these
-//   together stay below 24 u d^2 + 39 u |D|^2 + 2 u r^2. So the squared distance at a
-//   reported time errs by less than 3 u times the sum over the axes of (|V| + |P|)^2,
-//   for which vertexRoundingPerUnit2 takes 12 u, plus 39 u times d^2 + |D|^2 + r^2, for
-//   which vertexResidualPerUnit2 takes 128 u. |V| and |P| on each axis are bounded by the
-//   largest of the vertices and of the segment there; |V| also by the segment's largest
-//   plus d (setQuery solves for the reach that each allows). Away from the origin on two
-//   axes only (a terrain lies across x and z) this is far below the reach of every test.
+// triangle, or closer than the radius above it when already touching at the start. Every
+// test works on offsets from a vertex of the triangle, never on world coordinates: the
+// vertex test on the start's offset from the vertex, the face test on heights measured from
+// V0 along the normal, and the face and edge tests put the ball's offsets from the frame's
+// origin (the start of its edge) into the frame. So every rounding is of the size of those
+// offsets, wherever the terrain lies. Four effects widen the exact reach in floats, and the
+// bounds below cover each with room to spare:
+// - Linear errors of the face and edge tests, at most linearErrorPerUnit times the local
+//   scale Q: the largest distance of the segment's ends from the vertices of a triangle
+//   that reports a contact. The offsets, the frame's rotation applied to them, the heights,
+//   the contact point and the inside checks each round by a few float units (2^-24) of
+//   values below 2 Q: below 30 units of Q, 2e-6 Q, in all. A contact lies within the
+//   longest edge E and the growth G (below) of every vertex of its triangle, and the
+//   segment's ends within its length L of the contact, so Q <= L + E + G. G grows with Q
+//   by a few hundredths of it at most (the slope in setQuery), so Q is found in closed form.
+//   The frames' own rotation error (the degree factor, for one, turns each rotation by
+//   about 8e-7 of its angle too far) is no rounding: it is part of what each frame does to
+//   every offset, measured below as the frame's error and taken at the contact's distance
+//   from the frame's origin.
+// - The edge test's squared distance from the edge's line, formed like the vertex test's
+//   below from frame coordinates no larger than Q: its error is below 64 float units of
+//   3 Q^2; quadraticErrorPerUnit2 takes 1e-4 Q^2, eight times that.
+// - The vertex test's squared distance. With W = P0 - V and D = P1 - P0 exact, the test
+//   forms W and D with one rounding per component, so relative errors of u = 2^-24:
+//   a = D.D within 5 u a, b = 2 W.D within 10 u |W| |D|, c = W.W - r^2 within
+//   6 u |W|^2 + 2 u r^2. A root t in [0, 1] that the formula returns lies within 2 u of
+//   (-b +- s) / (2 a) for the computed b, s and a, and s^2 within 2 u of the computed
+//   discriminant, which errs by about 2 u (b^2 + 4 a |c|); since b^2 <= 4 a |W|^2, the
+//   computed quadratic at t is below 8 u |W|^2 + 4 u r^2 + 8 u |W| |D| + 4 u |D| r. With
+//   the error of the coefficients, the true |W + t D|^2 - r^2 is below
+//   23 u |W|^2 + 16 u |D|^2 + 8 u r^2, and with |W| <= d + |D|, d the distance of the vertex
+//   from the exact point at t, below 64 u (d^2 + |D|^2 + r^2); a contact reported at t = 0
+//   from a start inside (c <= 0) is within 6 u d^2 + 2 u r^2. vertexResidualPerUnit2 takes
+//   128 u, twice that. Values below the smallest normal float (2^-126) round by up to 2^-150
+//   absolutely instead: a few dozen such errors in the coefficients, below
+//   vertexUnderflowPerUnit2, and those of the discriminant, which the root divides by 4 a
+//   (a computed a that is not 0 is at least a quarter of the exact one), below
+//   vertexDiscriminantUnderflow / |D|^2. An overflow to infinity gives no root at all. So
+//   a vertex test reports a contact only with the vertex at a distance d from the point of
+//   the segment at the reported time for which
+//   d^2 < r^2 + e (d^2 + |D|^2 + r^2) + underflow, whatever the coordinates.
 // - The face test's inside checks accept a contact point up to the margin (plus linear
 //   error) beyond each edge's line: the triangle pushed out by m on every side, which is
 //   the triangle scaled about its incentre by (rho + m) / rho. That moves no point by more
 //   than m times sliverFactor = longest edge / inradius.
 // - The frames themselves: their rotations come from arc cosines, which resolve an angle
 //   near 0 to only a few 1e-4 rad, so a frame may be turned against its edge and face by
-//   that much (and shifted by rounding). The edge test then measures the distance from a
-//   tilted line, and the face test's inside checks see a tilted picture of the point. Each
-//   triangle's frames are measured once (frameTiltOf): a point at distance d from a frame's
-//   origin lands within offset + tilt * d of where an exact frame would put it. Near the
-//   triangle d is at most the longest edge plus the reach, and the bound is doubled.
+//   that much. The edge test then measures the distance from a tilted line, and the face
+//   test's inside checks see a tilted picture of the point. Each triangle's frames are
+//   measured once (frameErrorOf), applied at the triangle as the tests apply them: an
+//   offset d from a frame's origin lands within tilt * d of where an exact frame would put
+//   it (the origin itself exactly at 0). Near the triangle d is at most the longest edge
+//   plus the reach, and the bound is doubled.
 // So a triangle can report a contact only when the segment's box meets the triangle's
-// vertex box grown by
-//   reach * (1 + frameTilt) + sliverFactor * m + frameSlack, with
-//   reach = sqrt((|radius| + linear)^2 + quadratic) + linear and m = margin + linear.
-// (The vertex tests take their own reach instead of this one, and the face and edge tests
-// the local reach below.) A triangle is listed when the segment itself, not only its box,
-// comes that close to its vertex box, to the band along its normal that holds it and to
-// the half-space across its longest edge that holds it: the bound below is finite. (A
-// short segment, which takes no bound, is asked about each of the three on its own.)
-// Triangles whose sliverFactor is huge (needles, nearly collinear vertices), degenerate or
-// non-finite ones are visited by every query instead; so is everything when the query
-// itself is not finite.
+// vertex box grown by its growth: the vertex tests' reach (setQuery solves the inequality
+// above for d), or for the face and edge tests
+//   localReach * (1 + frameTilt) + sliverFactor * m + frameSlack, with
+//   localReach = sqrt((|radius| + linear)^2 + quadratic) + linear and m = margin + linear.
+// A triangle is listed when the segment itself, not only its box, comes that close to its
+// vertex box, to the band along its normal that holds it and to the half-space across its
+// longest edge that holds it: the bound below is finite. (A short segment, which takes no
+// bound, is asked about each of the three on its own.) Triangles whose sliverFactor is huge
+// (needles, nearly collinear vertices), degenerate or non-finite ones are visited by every
+// query instead; so is everything when the query itself is not finite.
 //
 // Which of a triangle's vertices and edges can report a contact
 // ------------------------------------------------------------
@@ -97,34 +107,35 @@
 // The same bounds hold for the point of the segment at the time that a test reports, not
 // only for some point of it: each test reports a time at which the centre, as the test
 // computes it, lies at the contact distance from the triangle, and the computed centre is
-// within the errors above of the exact point start + t (end - start). So no test reports
-// a time at which that exact point lies farther than the grown reach from the triangle:
-// outside its grown vertex box, outside the band of that half-width along its normal
-// about the band that its vertices span, or farther than that beyond the plane square to
-// the triangle through its longest edge. The bound of a triangle is the time at which the
-// segment is first inside all three, less timeRounding, with the error terms of the reach
-// doubled (earliestContactSafety) against everything the bounds above leave unsaid; a
-// segment that is never inside all three gets an infinite bound.
-// The vertex tests square world coordinates and take their own reach (above). The face and
-// edge tests do not: the face test measures heights from a vertex along the normal, and the
-// edge test squares coordinates in a frame whose origin is a vertex of the triangle, which
-// near the contact are no larger than the segment's length, the longest edge and the
-// reach together (localScale). Their reach takes the squared error of that scale instead.
+// within the errors above of the exact point start + t (end - start) (the vertex test's
+// bound is already one on that exact point). So no test reports a time at which that exact
+// point lies farther than the grown reach from the triangle: outside its grown vertex box,
+// outside the band of that half-width along its normal about the band that its vertices
+// span, or farther than that beyond the plane square to the triangle through its longest
+// edge. The bound of a triangle is the time at which the segment is first inside all
+// three, less timeRounding, with the error terms of the reach doubled
+// (earliestContactSafety) against everything the bounds above leave unsaid; a segment that
+// is never inside all three gets an infinite bound.
 
 namespace {
 
-// Bound on linear rounding errors, world units per unit of coordinate scale: ten times the
-// 2e-6 that the top of this file finds.
+// Bound on the linear rounding errors of the face and edge tests, world units per unit of
+// the local scale (the segment's distance from the triangle's vertices): ten times the
+// 2e-6 that the top of this file finds. Values below the smallest normal float round by an
+// absolute amount instead, far below absoluteRounding (world units) in all.
 constexpr double linearErrorPerUnit = 2e-5;
-// Bound on the error of a squared distance, squared world units per squared unit of
-// coordinate scale.
+constexpr double absoluteRounding = 0x1p-120;
+// Bound on the error of the edge test's squared distance, squared world units per squared
+// unit of the local scale: eight times what the top of this file finds.
 constexpr double quadraticErrorPerUnit2 = 1e-4;
 // Bounds on the error of the vertex test's squared distance (the top of this file derives
-// them), in float units (2^-24 each): per unit of the sum over the axes of
-// (|V| + |P|)^2, four times the 3 units that V^2 + P^2 - 2 P V can lose; and per unit of
-// d^2 + |D|^2 + r^2, about three times the 39 units that the rest can lose.
-constexpr double vertexRoundingPerUnit2 = 12.0 / 16777216.0;
+// them): per unit of d^2 + |D|^2 + r^2, in float units (2^-24 each), twice the 64 units
+// that W.W - r^2 and the root formula can lose; and where values fall below the smallest
+// normal float, squared world units, and squared world units times |D|^2 for the
+// discriminant's share, each far above the few 2^-150 that those roundings can lose.
 constexpr double vertexResidualPerUnit2 = 128.0 / 16777216.0;
+constexpr double vertexUnderflowPerUnit2 = 0x1p-120;
+constexpr double vertexDiscriminantUnderflow = 0x1p-140;
 // Triangles with a longer edge than this many inradii are visited by every query.
 constexpr double largestBinnedSliverFactor = 1000.0;
 // The measured frame error is doubled.
@@ -167,11 +178,6 @@ constexpr double positionRounding = 1e-12;
 constexpr double directionSteps = 32767.0;
 constexpr double directionScale = 1.0 + 1e-4;
 
-double largestMagnitude(const Vector3& v) {
-    return std::max({std::fabs(static_cast<double>(v.x)), std::fabs(static_cast<double>(v.y)),
-                     std::fabs(static_cast<double>(v.z))});
-}
-
 double distance(const double a[3], const double b[3]) {
     const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
     return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
@@ -196,52 +202,46 @@ double sliverFactorOf(const Vector3& v0, const Vector3& v1, const Vector3& v2) {
     return std::max({ab, bc, ca}) / inradius;
 }
 
-// A frame's error, measured on the triangle itself: an exact frame k puts the edge's start
-// at the origin, its end on the +x axis and the third vertex in the xz plane at z > 0, so
-// that (end - start) x (third - start) points along -y. The frame's offset is how far
-// the start lands from the origin; its tilt (rad) is the angle between the edge's image
-// and +x plus the angle between the face normal's image and -y, which bounds the angle of
-// the rotation that would correct it. False when the frame is nowhere near exact.
-struct FrameError {
-    double offset = 0.0;
-    double tilt = 0.0;
-};
-
-bool measureFrame(const Triangle& triangle, int k, FrameError& error) {
+// A frame's error, measured on the triangle itself as the contact tests apply the frame:
+// to the offsets from the start of its edge. An exact frame k puts the edge's end on the +x
+// axis and the third vertex in the xz plane at z > 0, so that (end - start) x
+// (third - start) points along -y; the start itself lands at the origin exactly. The tilt
+// (rad) is the angle between the edge's image and +x plus the angle between the face
+// normal's image and -y, which bounds the angle of the rotation that would correct it.
+// False when the frame is nowhere near exact.
+bool measureFrame(const Triangle& triangle, int k, double& tilt) {
     const Matrix4& m = *triangle.getFrame(k);
-    const auto image = [&m](const Vector3& v) {
+    const Vector3& origin = *triangle.getVertex(Triangle::edgeStartVertex[k]);
+    const auto image = [&m, &origin](const Vector3& v) {
+        const double offset[3] = {double{v.x} - origin.x, double{v.y} - origin.y,
+                                  double{v.z} - origin.z};
         std::array<double, 3> p{};
         for (int i = 0; i < 3; ++i) {
-            p[i] = double{m[i]} * v.x + double{m[4 + i]} * v.y + double{m[8 + i]} * v.z +
-                   double{m[12 + i]};
+            p[i] = double{m[i]} * offset[0] + double{m[4 + i]} * offset[1] +
+                   double{m[8 + i]} * offset[2];
         }
         return p;
     };
-    const std::array<double, 3> a = image(*triangle.getVertex(Triangle::edgeStartVertex[k]));
-    const std::array<double, 3> b = image(*triangle.getVertex(Triangle::edgeEndVertex[k]));
-    const std::array<double, 3> c = image(*triangle.getVertex(Triangle::edgeThirdVertex[k]));
-    const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-    const double w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    const std::array<double, 3> u = image(*triangle.getVertex(Triangle::edgeEndVertex[k]));
+    const std::array<double, 3> w = image(*triangle.getVertex(Triangle::edgeThirdVertex[k]));
     const double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2],
                          u[0] * w[1] - u[1] * w[0]};
     if (!(u[0] > 0.0) || !(n[1] < 0.0)) {
         return false;
     }
-    error.offset = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
-    error.tilt = std::atan2(std::sqrt(u[1] * u[1] + u[2] * u[2]), u[0]) +
-                 std::atan2(std::sqrt(n[0] * n[0] + n[2] * n[2]), -n[1]);
-    return std::isfinite(error.offset) && std::isfinite(error.tilt);
+    tilt = std::atan2(std::sqrt(u[1] * u[1] + u[2] * u[2]), u[0]) +
+           std::atan2(std::sqrt(n[0] * n[0] + n[2] * n[2]), -n[1]);
+    return std::isfinite(tilt);
 }
 
-// The largest error of the three frames; false when one of them is nowhere near exact.
-bool frameErrorOf(const Triangle& triangle, FrameError& largest) {
+// The largest tilt of the three frames; false when one of them is nowhere near exact.
+bool frameErrorOf(const Triangle& triangle, double& largestTilt) {
     for (int k = 0; k < 3; ++k) {
-        FrameError error;
-        if (!measureFrame(triangle, k, error)) {
+        double tilt = 0.0;
+        if (!measureFrame(triangle, k, tilt)) {
             return false;
         }
-        largest.offset = std::max(largest.offset, error.offset);
-        largest.tilt = std::max(largest.tilt, error.tilt);
+        largestTilt = std::max(largestTilt, tilt);
     }
     return true;
 }
@@ -398,18 +398,18 @@ CollisionGrid::CollisionGrid(const std::vector<const Triangle*>& triangles)
         }
         const bool finite = v[0].isFinite() && v[1].isFinite() && v[2].isFinite();
         const double sliver = finite ? sliverFactorOf(v[0], v[1], v[2]) : HUGE_VAL;
-        FrameError frames;
+        double tilt = 0.0;
         const bool framesMeasured = finite && !triangle.isDegenerate() &&
                                     triangle.getDefect() == TriangleDefect::none &&
-                                    frameErrorOf(triangle, frames);
+                                    frameErrorOf(triangle, tilt);
         box.always = !(sliver <= largestBinnedSliverFactor) || !framesMeasured ||
-                     !(frames.tilt <= largestBinnedFrameTilt);
+                     !(tilt <= largestBinnedFrameTilt);
         double frameSlack = 0.0;
         double frameTilt = 0.0;
         if (!box.always) {
             const double nearby = longestEdge(v[0], v[1], v[2]);
-            frameSlack = frameSafety * (frames.offset + frames.tilt * nearby);
-            frameTilt = frameSafety * frames.tilt;
+            frameSlack = frameSafety * tilt * nearby;
+            frameTilt = frameSafety * tilt;
         }
         // Factors too large for their byte leave the triangle to every query.
         box.always = box.always || !BoundCode::fits(sliver) || !BoundCode::fits(frameSlack) ||
@@ -442,8 +442,6 @@ CollisionGrid::CollisionGrid(const std::vector<const Triangle*>& triangles)
         if (box.always) {
             continue;
         }
-        vertexScale = std::max(
-            {vertexScale, largestMagnitude(v[0]), largestMagnitude(v[1]), largestMagnitude(v[2])});
         for (int a = 0; a < 3; ++a) {
             for (const Vector3& corner : v) {
                 axisVertexScale[a] =
@@ -454,6 +452,8 @@ CollisionGrid::CollisionGrid(const std::vector<const Triangle*>& triangles)
         largestTestedFrameTilt = std::max(largestTestedFrameTilt, BoundCode::value(box.frameTilt));
         largestTestedFrameSlack =
             std::max(largestTestedFrameSlack, BoundCode::value(box.frameSlack));
+        largestTestedSliverFactor =
+            std::max(largestTestedSliverFactor, BoundCode::value(box.sliverFactor));
         extentSum += std::max(static_cast<double>(box.hi[0]) - box.lo[0],
                               static_cast<double>(box.hi[2]) - box.lo[2]);
         ++regular;
@@ -639,64 +639,44 @@ void CollisionGrid::setQuery(Query& query, Vector3 start, Vector3 end, float rad
         query.bandRounding += positionRounding * directionScale * magnitude;
     }
 
-    // The reach of every test, from the largest coordinate of the segment and the vertices.
-    const double scale = std::max({vertexScale, largestMagnitude(start), largestMagnitude(end)});
-    query.linear = linearErrorPerUnit * scale;
-    const double quadratic = quadraticErrorPerUnit2 * scale * scale;
+    // The face and edge tests (see the top of this file): their linear error is
+    // linearErrorPerUnit times the local scale Q <= L + E + G, where the growth G of the
+    // tested triangles is at most G0 + slope * Q: G0 its value for Q = 0, and the slope
+    // from sqrt((r + l Q)^2 + q Q^2) + l Q <= r + (2 l + sqrt(q)) Q (times 1 + tilt) and
+    // from the margin's l Q (times the sliver factor). So Q <= (L + E + G0) / (1 - slope).
     query.radius = std::fabs(static_cast<double>(radius));
+    const double length = std::sqrt(squaredLength);
+    const double tilted = 1.0 + largestTestedFrameTilt;
+    const double slope =
+        (2.0 * linearErrorPerUnit + std::sqrt(quadraticErrorPerUnit2)) * tilted +
+        largestTestedSliverFactor * linearErrorPerUnit;
+    const double growthAtZero = query.radius * tilted +
+                                largestTestedSliverFactor * std::fabs(double{insideMargin}) +
+                                largestTestedFrameSlack;
+    const double localScale =
+        slope < 1.0 ? (length + largestEdge + growthAtZero) / (1.0 - slope) : HUGE_VAL;
+    query.linear = linearErrorPerUnit * localScale + absoluteRounding;
     const double contactDistance = query.radius + query.linear;
-    query.reach = std::sqrt(contactDistance * contactDistance + quadratic) + query.linear;
-    query.margin = static_cast<double>(insideMargin) + query.linear;
-
-    // The face and edge tests square only coordinates in a frame whose origin is a vertex
-    // of the triangle: differences of at most the segment's length, the longest edge and
-    // the reach. Their squared distances err by quadraticErrorPerUnit2 of that squared.
-    const double localScale = std::sqrt(squaredLength) + largestEdge + query.reach;
     query.localReach = std::sqrt(contactDistance * contactDistance +
                                  quadraticErrorPerUnit2 * localScale * localScale) +
                        query.linear;
-    query.localReach = std::min(query.localReach, query.reach);
+    query.margin = static_cast<double>(insideMargin) + query.linear;
 
-    // The vertex test's squared distance errs by less than k = vertexRoundingPerUnit2 times
-    // the sum over the axes of (|V| + |P|)^2, plus e = vertexResidualPerUnit2 times
-    // d^2 + L^2 + r^2 (see the top of this file), where |P| is at most p, the segment's
-    // largest magnitude on that axis, and d is the vertex's distance from the point of the
-    // segment at the reported time (at least its distance from the segment). A test
-    // reports a contact only with the vertex at a distance d for which
-    // d^2 < c^2 + k (that sum) + e (d^2 + L^2 + r^2), c the contact distance. Two bounds on
-    // |V| give two reaches, and the closer one holds:
-    // - |V| is at most the vertices' scale on that axis, so that
-    //   (1 - e) d^2 < c^2 + k (sum of (scale + p)^2) + e (L^2 + r^2);
-    // - |V| is at most p + d, so that, with sum of (2 p + d)^2 for that sum,
-    //   (1 - 3 k - e) d^2 - 4 k (sum of p) d - (c^2 + e (L^2 + r^2) + 4 k sum of p^2) < 0,
-    //   which holds only below the larger root. Near the middle of a terrain this is much
-    //   the closer one.
-    // (The centre as the test computes it lies within a float unit of the segment's box,
-    // and these doubles round by a few parts in 1e16: both far inside the room that k and
-    // e leave.)
-    const double k = vertexRoundingPerUnit2;
+    // The vertex tests (see the top of this file): a reported contact has the vertex at a
+    // distance d from the exact point of the segment at the reported time with
+    // d^2 < r^2 + e (d^2 + L^2 + r^2) + underflow, so d^2 < (r^2 + e (L^2 + r^2) +
+    // underflow) / (1 - e). A ball that does not move (L = 0) touches no vertex at all.
+    // (These doubles round by a few parts in 1e16, far inside the room that e leaves.)
     const double e = vertexResidualPerUnit2;
-    const double lengthAndRadius = squaredLength + query.radius * query.radius;
-    double scaleSquares = 0.0;
-    double segmentSum = 0.0;
-    double segmentSquares = 0.0;
-    for (int a = 0; a < 3; ++a) {
-        const double p = std::max(std::fabs(query.lo[a]), std::fabs(query.hi[a]));
-        const double sum = axisVertexScale[a] + p;
-        scaleSquares += sum * sum;
-        segmentSum += p;
-        segmentSquares += p * p;
-    }
-    const double c2 = contactDistance * contactDistance;
-    const double byScale = std::sqrt((c2 + k * scaleSquares + e * lengthAndRadius) / (1.0 - e));
-    const double quadratic2 = 1.0 - 3.0 * k - e;
-    const double linear1 = 4.0 * k * segmentSum;
-    const double constant0 = c2 + e * lengthAndRadius + 4.0 * k * segmentSquares;
-    const double byDistance =
-        (linear1 + std::sqrt(linear1 * linear1 + 4.0 * quadratic2 * constant0)) /
-        (2.0 * quadratic2);
-    query.vertexReach = std::min(byScale, byDistance) + query.linear;
-    query.vertexReach = std::min(query.vertexReach, query.reach);
+    const double r2 = query.radius * query.radius;
+    const double underflow =
+        squaredLength > 0.0
+            ? vertexUnderflowPerUnit2 + vertexDiscriminantUnderflow / squaredLength
+            : 0.0;
+    query.vertexReach = std::sqrt((r2 + e * (squaredLength + r2) + underflow) / (1.0 - e));
+
+    // How far from the segment any test can report a contact.
+    query.reach = std::max(query.localReach, query.vertexReach);
 }
 
 std::uint32_t CollisionGrid::localityKey(Vector3 start, Vector3 end) const {

@@ -164,13 +164,13 @@ class CollisionGrid {
         // How far from the segment any test can report a contact: bounds the cells walked.
         double reach;
         double margin;
-        // The reach of the face and edge tests, whose squared coordinates are those of a
-        // frame at a vertex of the triangle (see the .cpp).
+        // The reach of the face and edge tests, whose rounding is of the size of the
+        // ball's offsets from the triangle's vertices (see the .cpp).
         double localReach;
-        // The reach of the vertex tests, whose squares of world coordinates err by an
-        // amount that the coordinates of the segment and of the vertices bound per axis.
+        // The reach of the vertex tests, whose rounding is of the size of the ball's offset
+        // from the vertex and its displacement.
         double vertexReach;
-        // |radius| and the linear rounding bound.
+        // |radius| and the face and edge tests' linear rounding bound.
         double radius;
         double linear;
         // Whether the candidates' bounds are taken (not for a short segment).
@@ -247,18 +247,18 @@ class CollisionGrid {
     // marked always), ascending.
     std::vector<TriangleBox> visitedBoxes;
     // The largest coordinate magnitude of the vertices of the triangles tested by their
-    // box, over all axes and per axis: they scale the rounding bounds.
-    double vertexScale = 0.0;
+    // box, per axis: it scales the rounding bounds of the grid's own positions.
     double axisVertexScale[3] = {0.0, 0.0, 0.0};
     // The largest sliverFactor, frameSlack and frameTilt of the triangles kept in cells.
     double largestSliverFactor = 0.0;
     double largestFrameSlack = 0.0;
     double largestFrameTilt = 0.0;
-    // The longest edge of the triangles tested by their box, and their largest frame tilt
-    // and frame slack.
+    // The longest edge of the triangles tested by their box, and their largest frame tilt,
+    // frame slack and sliver factor.
     double largestEdge = 0.0;
     double largestTestedFrameTilt = 0.0;
     double largestTestedFrameSlack = 0.0;
+    double largestTestedSliverFactor = 0.0;
 
     // The box of the vertex boxes of the triangles kept in cells (empty when there are
     // none, so that every query misses it), and the largest half extent of one along the

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The collision grid changes no result: trundleball-sim run gives the same bytes with and
 # without --brute-force, on the default terrain and on generated terrains of other shapes
-# (steep spikes, a V-shaped valley, a tilted plane, a single triangle), at time steps from
+# (steep spikes, a V-shaped valley, a tilted plane, a single triangle, spikes and hills
+# 5000 and 1000 units from the origin), at time steps from
 # 1/1000 s to 1/5 s. The ball starts low and moving sideways, so that it bounces, rolls
 # and is dropped anew (a fixed seed makes the drops repeatable).
 #
@@ -32,6 +33,9 @@ for shape in spikes valley; do
 done
 "$GEN" --shape tilted --triangles 1400 --seed 3 --amplitude 0.3 --half-width 300 -o "$WORK/tilted.txt"
 "$GEN" --shape single -o "$WORK/single.txt"
+# Far from the origin: spikes 5000 units out along x, hills along the diagonal 1000 out.
+"$GEN" --shape spikes --triangles 1400 --seed 3 --offset 5000 0 -o "$WORK/far-x.txt"
+"$GEN" --shape rolling --triangles 1400 --seed 3 --offset -707.1 707.1 -o "$WORK/far-diagonal.txt"
 
 # start_height TERRAIN X Z: 0.6 above the terrain's surface at (x, z), found with a sweep
 # straight down; 3 where there is no terrain.
@@ -71,6 +75,16 @@ for terrain in default spikes valley tilted; do
         pids+=($!)
     done
 done
+# On the far terrains, until the ball comes to rest there and is dropped anew over the
+# origin, where it falls past everything.
+for dt in 0.001 0.016666666666666666 0.2; do
+    y=$(start_height far-x 5002.5 -3.5)
+    compare far-x "$dt" 5002.5 "$y" -3.5 1.5 0 -1 &
+    pids+=($!)
+    y=$(start_height far-diagonal -704.6 703.6)
+    compare far-diagonal "$dt" -704.6 "$y" 703.6 1.5 0 -1 &
+    pids+=($!)
+done
 # The single triangle of the generator spans the whole square: a ball rolling over it
 # and off its edges.
 for dt in 0.001 0.016666666666666666 0.05 0.2; do
@@ -81,12 +95,13 @@ done
 # sweeps straight down), of several radii and lengths in all directions, starting just
 # above, at or inside the contact distance; the rows must be the same bytes both ways, from
 # two different searches.
+# sweep_compare TERRAIN [DX DZ]: the terrain's square moved by DX, DZ.
 sweep_compare() {
-    local terrain=$1 lines="$WORK/$1.sweeps"
-    awk -v seed=7 -v count="$sweeps" 'BEGIN {
+    local terrain=$1 dx=${2:-0} dz=${3:-0} lines="$WORK/$1.sweeps"
+    awk -v seed=7 -v count="$sweeps" -v dx="$dx" -v dz="$dz" 'BEGIN {
         srand(seed)
         for (i = 0; i < count; i++) {
-            x = 44 * rand() - 22; z = 44 * rand() - 22
+            x = 44 * rand() - 22 + dx; z = 44 * rand() - 22 + dz
             printf "%.6f 30 %.6f %.6f -30 %.6f 0.1\n", x, z, x, z
         }
     }' >"$lines.down"
@@ -115,5 +130,9 @@ for terrain in default spikes valley tilted single; do
     sweep_compare "$terrain" &
     pids+=($!)
 done
+sweep_compare far-x 5000 0 &
+pids+=($!)
+sweep_compare far-diagonal -707.1 707.1 &
+pids+=($!)
 
 wait_all "${pids[@]}"

@@ -226,11 +226,8 @@ TEST(CollisionGrid, NoTestReportsATimeBeforeItsBound) {
                 }
             }
         }
-        // The bounds are not all 0; not so far from the origin, where the vertex tests'
-        // rounding may report a contact from farther than these sweeps ever are.
-        if (terrain->name != "far") {
-            EXPECT_GT(boundedContacts, sweepsPerTerrain / 20) << terrain->name;
-        }
+        // The bounds are not all 0, far from the origin too.
+        EXPECT_GT(boundedContacts, sweepsPerTerrain / 20) << terrain->name;
         // Some vertices and edges of listed triangles are out of reach.
         EXPECT_GT(featuresOutOfReach, 0) << terrain->name;
     }

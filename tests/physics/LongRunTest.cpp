@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "geometry/Triangle.h"
+#include "math/Matrix4.h"
 #include "math/Vector3.h"
 #include "physics/Ball.h"
 #include "physics/PhysicsEngine.h"
@@ -97,16 +98,18 @@ MeshRecord upwardRecord(Vector3 a, Vector3 b, Vector3 c) {
 }
 
 // Two triangles per grid cell, in rows along x, each corner at the height of the shape;
-// cells x cells of them from -halfWidth to halfWidth on x and z.
+// cells x cells of them from -halfWidth to halfWidth on x and z, moved by (offsetX,
+// offsetZ) before the coordinates are rounded to float (the heights as unmoved).
 std::vector<MeshRecord> heightfield(const Height& height, int cells = gridCells,
-                                    double halfWidth = gridHalfWidth) {
+                                    double halfWidth = gridHalfWidth, double offsetX = 0.0,
+                                    double offsetZ = 0.0) {
     std::vector<MeshRecord> records;
     const double cell = 2.0 * halfWidth / cells;
     auto corner = [&](int i, int j) {
         const double x = -halfWidth + cell * i;
         const double z = -halfWidth + cell * j;
-        return Vector3(static_cast<float>(x), static_cast<float>(height(x, z)),
-                       static_cast<float>(z));
+        return Vector3(static_cast<float>(x + offsetX), static_cast<float>(height(x, z)),
+                       static_cast<float>(z + offsetZ));
     };
     for (int j = 0; j < cells; ++j) {
         for (int i = 0; i < cells; ++i) {
@@ -124,6 +127,14 @@ struct Shape {
     std::vector<MeshRecord> records;
 };
 
+// Spikes 4 high on every second grid corner (i and j even), 0 elsewhere.
+constexpr double spikeTop = 4.0;
+double spikeHeight(double x, double z) {
+    const long i = std::lround((x + gridHalfWidth) / gridCell);
+    const long j = std::lround((z + gridHalfWidth) / gridCell);
+    return (i % 2 == 0 && j % 2 == 0) ? spikeTop : 0.0;
+}
+
 const std::vector<Shape>& shapes() {
     static const std::vector<Shape> all = [] {
         std::vector<Shape> list;
@@ -132,11 +143,7 @@ const std::vector<Shape>& shapes() {
                             return 2.0 + 1.5 * std::sin(x / 3.5) * std::cos(z / 4.5);
                         })});
         // Spikes 4 high on every second grid corner: faces of up to 62 degrees.
-        list.push_back({"steepSpikes", heightfield([](double x, double z) {
-                            const long i = std::lround((x + gridHalfWidth) / gridCell);
-                            const long j = std::lround((z + gridHalfWidth) / gridCell);
-                            return (i % 2 == 0 && j % 2 == 0) ? 4.0 : 0.0;
-                        })});
+        list.push_back({"steepSpikes", heightfield(spikeHeight)});
         // A valley along the z axis with sides of slope 0.8 (38.7 degrees), up to 7.2.
         list.push_back({"vValley", heightfield([](double x, double) {
                             return std::min(0.8 * std::fabs(x), 7.2);
@@ -330,20 +337,28 @@ double stuckSlopeDegrees(double dt) {
 // vertices should lie in the plane y = 0, and in frame k the far end of edge k on the x
 // axis. The frames come from arc cosines of single-precision dot products, which lose
 // precision for small angles; on nearly level triangles the miss reaches 1e-4 and more.
+// Each frame is applied as the contact tests apply it, to the offset from the start of its
+// edge, in double.
 double frameError(const Terrain& terrain) {
-    constexpr int edgeFinish[3] = {2, 1, 2};
     double worst = 0.0;
     for (std::size_t i = 0; i < terrain.triangleCount(); ++i) {
         const Triangle& t = terrain.getTriangle(i);
         if (t.isDegenerate())
             continue;
+        const auto inFrame = [&t](int k, int j) {
+            const Matrix4& m = *t.getFrame(k);
+            const Point offset =
+                toPoint(*t.getVertex(j)) - toPoint(*t.getVertex(Triangle::edgeStartVertex[k]));
+            return Point{m[0] * offset.x + m[4] * offset.y + m[8] * offset.z,
+                         m[1] * offset.x + m[5] * offset.y + m[9] * offset.z,
+                         m[2] * offset.x + m[6] * offset.y + m[10] * offset.z};
+        };
         for (int j = 0; j < 3; ++j) {
-            const Vector3 q = t.getVertex(j)->transformPoint(*t.getFrame(0));
-            worst = std::max(worst, std::fabs(static_cast<double>(q.y)));
+            worst = std::max(worst, std::fabs(inFrame(0, j).y));
         }
         for (int k = 0; k < 3; ++k) {
-            const Vector3 q = t.getVertex(edgeFinish[k])->transformPoint(*t.getFrame(k));
-            worst = std::max(worst, std::hypot(static_cast<double>(q.y), static_cast<double>(q.z)));
+            const Point q = inFrame(k, Triangle::edgeEndVertex[k]);
+            worst = std::max(worst, std::hypot(q.y, q.z));
         }
     }
     return worst;
@@ -578,6 +593,84 @@ std::vector<Case> allCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(ShapesAndSteps, LongRun, testing::ValuesIn(allCases()), caseName);
+
+// A ball thrown hard (30 units per second, half a unit a step at 1/60 s) at the tip of a
+// spike of a terrain far from the origin, so that it passes the tip within its radius:
+// it bounces off the corner, and no step ends with it deeper in the surface than at the
+// origin. (Squaring world coordinates in the corner test, V^2 + P^2 - 2 P V, shrinks or
+// widens the corner's ball by up to half its radius at 200 units, and lets these balls in
+// by up to 0.05.)
+struct FarThrow {
+    const char* name;
+    double offsetX;
+    double offsetZ;
+};
+
+void PrintTo(const FarThrow& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LongRunFar : public testing::TestWithParam<FarThrow> {};
+
+TEST_P(LongRunFar, HardThrowsAtSpikeTipsBounceOffTheCorner) {
+    const FarThrow& far = GetParam();
+    const Terrain terrain(heightfield(spikeHeight, gridCells, gridHalfWidth, far.offsetX,
+                                      far.offsetZ));
+    const SurfaceProbe probe(terrain);
+    const double penetrationBound =
+        penetrationTolerance + frameError(terrain) + penetrationRounding;
+    constexpr double dt = 1.0 / 60.0;
+    constexpr double speed = 30.0;
+    constexpr int throws = 400;
+    constexpr int stepsPerThrow = 40;
+    std::mt19937 random(20261221);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int bouncedThrows = 0;
+    for (int n = 0; n < throws; ++n) {
+        // An inner spike: grid corner (i, j) with both even.
+        const int i = 2 + 2 * static_cast<int>(random() % (gridCells / 2 - 1));
+        const int j = 2 + 2 * static_cast<int>(random() % (gridCells / 2 - 1));
+        const Point tip{-gridHalfWidth + gridCell * i + far.offsetX, spikeTop,
+                        -gridHalfWidth + gridCell * j + far.offsetZ};
+        // Downward at 20 to 70 degrees below the horizontal, passing the tip at a random
+        // distance below the radius; thrown from three steps before that.
+        PhysicsEngine engine;
+        Ball ball;
+        const double heading = 2.0 * std::numbers::pi * unit(random);
+        const double dip = (20.0 + 50.0 * unit(random)) * std::numbers::pi / 180.0;
+        const Point direction{std::cos(dip) * std::cos(heading), -std::sin(dip),
+                              std::cos(dip) * std::sin(heading)};
+        const Point across{-std::sin(heading), 0.0, std::cos(heading)};
+        const Point pass = tip + (0.95 * ball.getRadius() * unit(random)) * across;
+        const Point start = pass - (3.0 * speed * dt) * direction;
+        ball.position = Vector3(static_cast<float>(start.x), static_cast<float>(start.y),
+                                static_cast<float>(start.z));
+        ball.velocity = Vector3(static_cast<float>(speed * direction.x),
+                                static_cast<float>(speed * direction.y),
+                                static_cast<float>(speed * direction.z));
+        const std::string where = std::string("throw ") + std::to_string(n) + " from " +
+                                  std::to_string(start.x) + ", " + std::to_string(start.y) + ", " +
+                                  std::to_string(start.z);
+        for (int step = 0; step < stepsPerThrow && engine.getStats().respawns == 0; ++step) {
+            engine.step(ball, terrain.getPatches(), dt);
+            const Vector3 p = ball.getPosition();
+            const double depth = ball.getRadius() - probe.distance(toPoint(p));
+            ASSERT_LE(depth, penetrationBound)
+                << where << " step " << step << ": the centre " << p << " sank into the surface";
+        }
+        bouncedThrows += engine.getStats().bounces > 0 ? 1 : 0;
+    }
+    EXPECT_GT(bouncedThrows, throws * 9 / 10) << "the throws do meet the spikes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Offsets, LongRunFar,
+                         testing::Values(FarThrow{"atOrigin", 0.0, 0.0},
+                                         FarThrow{"at200AlongX", 200.0, 0.0},
+                                         FarThrow{"at1000Diagonal", 707.1, -707.1},
+                                         FarThrow{"at5000AlongZ", 0.0, 5000.0}),
+                         [](const testing::TestParamInfo<FarThrow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // At short time steps a ball dropped on level ground from any height bounces lower and
 // lower and is dropped anew within half a minute. (At 1/60 s and longer some drops end in

@@ -11,7 +11,7 @@
 
 // Terrains of several kinds for the collision grid and the search, each in one patch:
 // rolling hills, steep spikes, triangles far from the origin (with a wall, a face turned
-// down, a needle and degenerate ones) and large triangles near it.
+// down, a needle and degenerate ones), large triangles near it, and hills 5000 units out.
 // A terrain for the grid: its triangles in one patch.
 struct GridTerrain {
     std::string name;
@@ -87,6 +87,22 @@ inline const std::vector<std::unique_ptr<GridTerrain>>& terrains() {
     });
     wide->add({-22.5f, 0.0f, -22.5f}, {-22.5f, 0.1f, 22.5f}, {22.5f, -0.2f, -22.5f});
     all.push_back(std::move(wide));
+
+    // Hills 5000 units out along x and along the diagonal, where a float step of a
+    // coordinate is 4.9e-4 and 2.4e-4: the tests see only offsets from the triangles'
+    // vertices, whose rounding is as small as at the origin.
+    const auto farHills = [](int i, int j) {
+        return 0.4f * std::sin(0.8f * static_cast<float>(i)) *
+               std::cos(0.6f * static_cast<float>(j + i));
+    };
+    auto farX = std::make_unique<GridTerrain>();
+    farX->name = "5000 out along x";
+    addHeightField(*farX, 8, 0.9f, 4996.4f, -3.6f, farHills);
+    all.push_back(std::move(farX));
+    auto farDiagonal = std::make_unique<GridTerrain>();
+    farDiagonal->name = "5000 out along the diagonal";
+    addHeightField(*farDiagonal, 8, 0.87f, -3539.0f, 3532.1f, farHills);
+    all.push_back(std::move(farDiagonal));
 
     for (const auto& terrain : all) {
         terrain->triangles.linkNeighbours();

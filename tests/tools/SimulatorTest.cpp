@@ -192,6 +192,24 @@ TEST(SimulatorSweep, PrintsTheEarliestContactPerLine) {
     EXPECT_EQ(rows[4], "0.5,0,1,0");
 }
 
+// Beside a corner 200 units out, outside both edges that meet there: the ball passes the
+// corner (200, 0, 0) 0.05 units off in z and 0.0008 in x, and touches it when the centre
+// is at sqrt(0.1^2 - 0.05^2 - 0.0008^2) above it, at t = (1 - 0.0865988) / 2. (Squaring the
+// world coordinates first, V^2 + P^2 - 2 P V, loses the contact there altogether.)
+TEST(SimulatorSweep, TouchesACorner200UnitsOutAsAtTheOrigin) {
+    const std::string mesh = writeMesh("far-corner.txt", "200 0 10  200 0 0  210 0 0\n");
+    const SimResult r =
+        simulate({"sweep", "--mesh", mesh}, "199.9992 1 -0.05 199.9992 -1 -0.05 0.1\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> rows = lines(r.out);
+    ASSERT_EQ(rows.size(), 2u);
+    const std::vector<float> contact = numbersOf(rows[1]);
+    ASSERT_EQ(contact.size(), 4u);
+    EXPECT_NEAR(contact[0], 0.4567006, 1e-5);
+    // The corner's smoothed normal points up: it belongs to the one triangle.
+    EXPECT_EQ(rows[1].substr(rows[1].find(',')), ",0,1,0");
+}
+
 TEST(SimulatorSweep, WithNoInputPrintsTheHeaderOnly) {
     const std::string mesh = writeMesh("triangle.txt", flatTriangle);
     const SimResult r = simulate({"sweep", "--mesh", mesh});
