@@ -56,6 +56,8 @@ std::vector<NamedTerrain> terrainFiles() {
         {"rolling", generated + "/rolling.txt"},
         {"spikes", generated + "/spikes.txt"},
         {"rolling49000", generated + "/rolling49000.txt"},
+        // Far from the origin, where coordinates are large and their float steps coarse.
+        {"rolling5000out", generated + "/rolling5000out.txt"},
     };
 }
 
