@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <utility>
 
@@ -277,6 +278,49 @@ double distanceToBox(Vector3d low, Vector3d high, Vector3d p) {
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
+// Buckets of the grid along x or along z at most (count): the bucket starts stay within
+// 8 megabytes however large the terrain.
+constexpr int maxBucketsPerAxis = 1024;
+
+// A triangle whose box covers more buckets than this (count) goes into none and is looked
+// at by every query instead, so that a few very large triangles do not fill the buckets.
+constexpr double maxBucketsOfATriangle = 64.0;
+
+// A query whose region covers more than this share of all buckets (dimensionless) goes
+// through every triangle: gathering from so many buckets costs more than the plain scan.
+constexpr double fullScanShare = 0.25;
+
+// How far clearance widens the x and z range it gathers buckets over, as a share of the
+// magnitudes of p and reach (dimensionless): distanceToBox rounds its differences, squares
+// and root, so a box that passes may lie a few units in the last place beyond reach in x
+// or z; this is far more than that.
+constexpr double clearanceWidening = 1e-9;
+
+// The least such widening, in world units: differences so small that their squares
+// underflow are not rounded to a share of themselves.
+constexpr double clearanceLeastWidening = 1e-100;
+
+bool isFinite(Vector3d v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// Buckets along an axis of the given extent for buckets of about the given side: at least
+// one (also for an empty extent), at most maxBucketsPerAxis.
+int bucketsAlong(double extent, double side) {
+    const double count = std::ceil(extent / side);
+    if (!(count > 1.0)) {
+        return 1;
+    }
+    return static_cast<int>(std::min(count, static_cast<double>(maxBucketsPerAxis)));
+}
+
+// Buckets per world unit for count buckets over the extent; any finite scale serves when
+// the extent is too small to divide.
+double bucketsPerUnit(int count, double extent) {
+    const double scale = count / extent;
+    return std::isfinite(scale) ? scale : 1.0;
+}
+
 }  // namespace
 
 ReferenceTerrain::ReferenceTerrain(const std::vector<MeshRecord>& records)
@@ -294,11 +338,145 @@ ReferenceTerrain::ReferenceTerrain(std::vector<SweepTriangle> list) : triangles(
         }
         boxes.push_back(box);
     }
+
+    // The grid spans the finite boxes in x and z; without any, or when their span
+    // overflows, every query goes through every triangle.
+    double lowX = infinity;
+    double highX = -infinity;
+    double lowZ = infinity;
+    double highZ = -infinity;
+    std::size_t finiteCount = 0;
+    for (const Box& box : boxes) {
+        if (isFinite(box.low) && isFinite(box.high)) {
+            lowX = std::min(lowX, box.low.x);
+            highX = std::max(highX, box.high.x);
+            lowZ = std::min(lowZ, box.low.z);
+            highZ = std::max(highZ, box.high.z);
+            ++finiteCount;
+        }
+    }
+    const double extentX = highX - lowX;
+    const double extentZ = highZ - lowZ;
+    gridded = std::isfinite(extentX) && std::isfinite(extentZ);
+    if (!gridded) {
+        return;
+    }
+
+    // About one bucket per triangle, square where both extents allow it.
+    const double wanted = static_cast<double>(finiteCount);
+    double side = std::sqrt(extentX * extentZ / wanted);
+    if (!(side > 0.0)) {
+        // A strip along one axis, or a single point.
+        side = std::max(extentX, extentZ) / wanted;
+    }
+    columns = bucketsAlong(extentX, side);
+    rows = bucketsAlong(extentZ, side);
+    gridLowX = lowX;
+    gridLowZ = lowZ;
+    bucketsPerX = bucketsPerUnit(columns, extentX);
+    bucketsPerZ = bucketsPerUnit(rows, extentZ);
+
+    // The buckets that the box of triangle i overlaps, if it goes into buckets at all.
+    const auto spanOf = [&](std::size_t i, int& column0, int& column1, int& row0, int& row1) {
+        const Box& box = boxes[i];
+        if (!isFinite(box.low) || !isFinite(box.high)) {
+            return false;
+        }
+        column0 = columnOf(box.low.x);
+        column1 = columnOf(box.high.x);
+        row0 = rowOf(box.low.z);
+        row1 = rowOf(box.high.z);
+        const double covered =
+            static_cast<double>(column1 - column0 + 1) * static_cast<double>(row1 - row0 + 1);
+        return covered <= maxBucketsOfATriangle;
+    };
+
+    // Count each bucket's triangles, then list them in ascending order.
+    const std::size_t buckets = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
+    bucketStart.assign(buckets + 1, 0);
+    int column0 = 0;
+    int column1 = 0;
+    int row0 = 0;
+    int row1 = 0;
+    for (std::size_t i = 0; i < triangles.size(); ++i) {
+        if (!spanOf(i, column0, column1, row0, row1)) {
+            apart.push_back(i);
+            continue;
+        }
+        for (int row = row0; row <= row1; ++row) {
+            for (int column = column0; column <= column1; ++column) {
+                ++bucketStart[static_cast<std::size_t>(row) * columns + column + 1];
+            }
+        }
+    }
+    std::partial_sum(bucketStart.begin(), bucketStart.end(), bucketStart.begin());
+    bucketMembers.resize(bucketStart.back());
+    std::vector<std::size_t> next(bucketStart.begin(), bucketStart.end() - 1);
+    for (std::size_t i = 0; i < triangles.size(); ++i) {
+        if (!spanOf(i, column0, column1, row0, row1)) {
+            continue;
+        }
+        for (int row = row0; row <= row1; ++row) {
+            for (int column = column0; column <= column1; ++column) {
+                bucketMembers[next[static_cast<std::size_t>(row) * columns + column]++] = i;
+            }
+        }
+    }
+}
+
+int ReferenceTerrain::columnOf(double x) const {
+    // x is finite, so the scaled offset is a number, if perhaps an infinite one.
+    const double at = std::floor((x - gridLowX) * bucketsPerX);
+    return static_cast<int>(std::clamp(at, 0.0, static_cast<double>(columns - 1)));
+}
+
+int ReferenceTerrain::rowOf(double z) const {
+    const double at = std::floor((z - gridLowZ) * bucketsPerZ);
+    return static_cast<int>(std::clamp(at, 0.0, static_cast<double>(rows - 1)));
+}
+
+std::vector<std::size_t> ReferenceTerrain::near(const Box& region) const {
+    const bool finiteRegion = std::isfinite(region.low.x) && std::isfinite(region.high.x) &&
+                              std::isfinite(region.low.z) && std::isfinite(region.high.z);
+    if (gridded && finiteRegion) {
+        // The buckets between those of the region's ends. A box that meets the region
+        // holds a point of it, whose bucket lies there and among the box's own; when the
+        // region is turned inside out (low above high), a box that meets it spans it and
+        // so overlaps the buckets of both ends.
+        const int column0 = std::min(columnOf(region.low.x), columnOf(region.high.x));
+        const int column1 = std::max(columnOf(region.low.x), columnOf(region.high.x));
+        const int row0 = std::min(rowOf(region.low.z), rowOf(region.high.z));
+        const int row1 = std::max(rowOf(region.low.z), rowOf(region.high.z));
+        const double covered =
+            static_cast<double>(column1 - column0 + 1) * static_cast<double>(row1 - row0 + 1);
+        if (covered <= fullScanShare * static_cast<double>(columns) * rows) {
+            std::vector<std::size_t> found = apart;
+            for (int row = row0; row <= row1; ++row) {
+                const std::size_t first = static_cast<std::size_t>(row) * columns;
+                found.insert(found.end(), bucketMembers.begin() + bucketStart[first + column0],
+                             bucketMembers.begin() + bucketStart[first + column1 + 1]);
+            }
+            // A triangle is in every bucket its box overlaps; each counts once, and in the
+            // order of the plain scan, on which the choice between ties depends.
+            std::sort(found.begin(), found.end());
+            found.erase(std::unique(found.begin(), found.end()), found.end());
+            return found;
+        }
+    }
+    // Otherwise every triangle.
+    std::vector<std::size_t> all(triangles.size());
+    std::iota(all.begin(), all.end(), std::size_t{0});
+    return all;
 }
 
 double ReferenceTerrain::clearance(Vector3d p, double reach) const {
+    // The boxes within reach of p lie within reach of it in x and z, rounding aside.
+    const double widened =
+        reach + clearanceWidening * (std::fabs(p.x) + std::fabs(p.z) + std::fabs(reach)) +
+        clearanceLeastWidening;
+    const Box region{{p.x - widened, p.y, p.z - widened}, {p.x + widened, p.y, p.z + widened}};
     double nearest = infinity;
-    for (std::size_t i = 0; i < triangles.size(); ++i) {
+    for (std::size_t i : near(region)) {
         if (distanceToBox(boxes[i].low, boxes[i].high, p) <= reach) {
             nearest = std::min(nearest, distanceToTriangle(triangles[i], p));
         }
@@ -306,23 +484,26 @@ double ReferenceTerrain::clearance(Vector3d p, double reach) const {
     return nearest;
 }
 
-bool ReferenceTerrain::mayReach(std::size_t i, const SweepQuery& q, double reach) const {
-    // The box that a sphere of radius reach fills along the path.
+ReferenceTerrain::Box ReferenceTerrain::reachOf(const SweepQuery& q, double reach) {
+    return {{std::min(q.start.x, q.end.x) - reach, std::min(q.start.y, q.end.y) - reach,
+             std::min(q.start.z, q.end.z) - reach},
+            {std::max(q.start.x, q.end.x) + reach, std::max(q.start.y, q.end.y) + reach,
+             std::max(q.start.z, q.end.z) + reach}};
+}
+
+bool ReferenceTerrain::mayReach(std::size_t i, const Box& region) const {
     const Box& box = boxes[i];
-    return box.low.x <= std::max(q.start.x, q.end.x) + reach &&
-           box.high.x >= std::min(q.start.x, q.end.x) - reach &&
-           box.low.y <= std::max(q.start.y, q.end.y) + reach &&
-           box.high.y >= std::min(q.start.y, q.end.y) - reach &&
-           box.low.z <= std::max(q.start.z, q.end.z) + reach &&
-           box.high.z >= std::min(q.start.z, q.end.z) - reach;
+    return box.low.x <= region.high.x && box.high.x >= region.low.x && box.low.y <= region.high.y &&
+           box.high.y >= region.low.y && box.low.z <= region.high.z && box.high.z >= region.low.z;
 }
 
 double ReferenceTerrain::cornerEntryTime(const SweepQuery& q,
                                          const std::function<double(Vector3d)>& reach,
                                          double maxReachBeyond) const {
+    const Box region = reachOf(q, q.radius + maxReachBeyond);
     double earliest = 1.0;
-    for (std::size_t i = 0; i < triangles.size(); ++i) {
-        if (!mayReach(i, q, q.radius + maxReachBeyond)) {
+    for (std::size_t i : near(region)) {
+        if (!mayReach(i, region)) {
             continue;
         }
         for (const Vector3d& corner : triangles[i].corner) {
@@ -333,10 +514,11 @@ double ReferenceTerrain::cornerEntryTime(const SweepQuery& q,
 }
 
 SweepResult ReferenceTerrain::sweep(const SweepQuery& q, SweepRules rules) const {
+    const Box region = reachOf(q, q.radius);
     SweepResult result;
-    for (std::size_t i = 0; i < triangles.size(); ++i) {
+    for (std::size_t i : near(region)) {
         // A triangle whose box the swept sphere misses cannot be touched.
-        if (!mayReach(i, q, q.radius)) {
+        if (!mayReach(i, region)) {
             continue;
         }
         SweepResult one = sweepTriangle(triangles[i], q, rules);

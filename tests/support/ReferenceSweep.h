@@ -107,7 +107,8 @@ SweepResult sweepTriangle(const SweepTriangle& triangle, const SweepQuery& query
                           SweepRules rules = SweepRules::trueGeometry);
 
 // Every triangle of a mesh, each with its bounding box so that a query looks closely only
-// at the few that the swept sphere can reach.
+// at the few that the swept sphere can reach, and a grid of buckets over x and z so that a
+// query finds those few without going through every box.
 class ReferenceTerrain {
   public:
     // Record P, Q, R becomes the triangle with corners Q, P, R, whose normal points along
@@ -134,13 +135,39 @@ class ReferenceTerrain {
                            double maxReachBeyond) const;
 
   private:
-    // Whether the box of triangle i lies within reach of the path.
-    bool mayReach(std::size_t i, const SweepQuery& query, double reach) const;
-
     struct Box {
         Vector3d low;
         Vector3d high;
     };
+
+    // The box that a sphere of radius reach fills along the path.
+    static Box reachOf(const SweepQuery& query, double reach);
+    // Whether the box of triangle i meets the region.
+    bool mayReach(std::size_t i, const Box& region) const;
+    // Ascending and without repeats, the triangles whose boxes may meet the region in x and
+    // z: every triangle whose box does, and some others. The region's y is not looked at.
+    std::vector<std::size_t> near(const Box& region) const;
+    // The column and row of the bucket that holds x and z, clamped to the grid; both grow
+    // with their argument, so the buckets of a box span those of every point in it.
+    int columnOf(double x) const;
+    int rowOf(double z) const;
+
     std::vector<SweepTriangle> triangles;
     std::vector<Box> boxes;
+
+    // The grid: columns along x and rows along z of equal buckets from (gridLowX,
+    // gridLowZ), bucketsPerX and bucketsPerZ to the world unit. Bucket (column, row) lists
+    // in bucketMembers, from bucketStart[row * columns + column] to the next start, the
+    // triangles whose boxes overlap it, ascending. Triangles whose boxes are not finite or
+    // cover very many buckets are in no bucket but in apart, which every query looks at.
+    bool gridded = false;
+    int columns = 1;
+    int rows = 1;
+    double gridLowX = 0.0;
+    double gridLowZ = 0.0;
+    double bucketsPerX = 1.0;
+    double bucketsPerZ = 1.0;
+    std::vector<std::size_t> bucketStart;
+    std::vector<std::size_t> bucketMembers;
+    std::vector<std::size_t> apart;
 };

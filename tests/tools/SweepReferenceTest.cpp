@@ -513,6 +513,7 @@ TEST_P(SweepAgainstReference, AgreesOnEveryCleanQuery) {
     long byFeature[4] = {};  // none, face, edge, corner
     long within = 0;
     long withinFine = 0;
+    long withinFineByFeature[4] = {};
     for (const Compared& c : compared) {
         const bool engineHit = c.engine < 1.0f;
         const bool referenceHit = c.reference.feature != SweepFeature::none;
@@ -525,6 +526,8 @@ TEST_P(SweepAgainstReference, AgreesOnEveryCleanQuery) {
         }
         within += c.gap() <= timeAgreement ? 1 : 0;
         withinFine += c.gap() <= fineAgreement ? 1 : 0;
+        withinFineByFeature[static_cast<int>(c.reference.feature)] +=
+            c.gap() <= fineAgreement ? 1 : 0;
     }
     std::vector<Compared> worst = compared;
     const std::size_t shown = std::min<std::size_t>(3, worst.size());
@@ -539,7 +542,9 @@ TEST_P(SweepAgainstReference, AgreesOnEveryCleanQuery) {
             << byFeature[0] << " misses), " << terrain.degenerateCount()
             << " degenerate triangles; within " << timeAgreement << ": " << 100.0 * within / count
             << " %, within " << fineAgreement << ": " << 100.0 * withinFine / count
-            << " %; contacts the engine missed " << missedByEngine << ", found only by the engine "
+            << " % (faces " << withinFineByFeature[1] << ", edges " << withinFineByFeature[2]
+            << ", corners " << withinFineByFeature[3] << ")"
+            << "; contacts the engine missed " << missedByEngine << ", found only by the engine "
             << foundOnlyByEngine << "\n  left out:";
     for (int v = 1; v < verdictCount; ++v) {
         summary << " " << verdictNames[v] << " " << verdicts[v]
