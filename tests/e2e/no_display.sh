@@ -28,8 +28,10 @@ for unset_or_empty in unset empty; do
     grep -q "Xvfb" "$ARTIFACTS/stderr.txt" || fail "DISPLAY $unset_or_empty: message does not say how to run under Xvfb"
 done
 
-# A display number with no server behind it (none has a lock file or a socket).
-n=$((200 + RANDOM % 700))
+# A display number with no server behind it (none has a lock file or a socket), above the
+# numbers from which the other tests start their private servers (start_xvfb), so that
+# none of them can take it while this test runs.
+n=$((2000 + RANDOM % 7000))
 while [ -e "/tmp/.X${n}-lock" ] || [ -e "/tmp/.X11-unix/X${n}" ]; do n=$((n + 1)); done
 status=0
 (cd "$dir" && DISPLAY=":$n" "$PROGRAM" </dev/null >"$ARTIFACTS/stdout.txt" 2>"$ARTIFACTS/stderr.txt") || status=$?
