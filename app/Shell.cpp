@@ -3,6 +3,7 @@
 #include <GL/freeglut.h>
 
 #include <iostream>
+#include <new>
 
 #include "app/RenderingState.h"
 #include "console/CommandMenu.h"
@@ -41,7 +42,11 @@ void initGraphics() {
 void displayCallback() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
-    World::instance()->runFrame();
+    try {
+        World::instance()->runFrame();
+    } catch (const std::bad_alloc&) {
+        World::exitForMemory();
+    }
     glutSwapBuffers();
 }
 
@@ -57,5 +62,9 @@ void keyboardCallback(unsigned char key, int /*x*/, int /*y*/) {
     if (key != ' ') {
         return;
     }
-    CommandMenu(*World::instance(), std::cin, std::cout).run();
+    try {
+        CommandMenu(*World::instance(), std::cin, std::cout).run();
+    } catch (const std::bad_alloc&) {
+        World::exitForMemory();
+    }
 }

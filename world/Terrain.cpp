@@ -4,8 +4,13 @@
 #include <atomic>
 #include <cassert>
 #include <latch>
+#include <exception>
+#include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
+
+#include <sched.h>
 
 #include "math/SoftwareMatrixStack.h"
 #include "world/CornerGroups.h"
@@ -21,11 +26,20 @@ std::int32_t colourIndexOf(std::size_t group) {
     return Terrain::colourIndexStep * static_cast<std::int32_t>(group + 1);
 }
 
-// One thread per core, at most maxBuildThreads and one per patch; at least one.
+// The cores this process may run on: its affinity mask, which taskset and container
+// limits narrow; the machine's count where the mask cannot be read.
+std::size_t usableCores() {
+    cpu_set_t mask;
+    if (sched_getaffinity(0, sizeof mask, &mask) == 0) {
+        return static_cast<std::size_t>(std::max(1, CPU_COUNT(&mask)));
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// One thread per usable core, at most maxBuildThreads and one per patch; at least one.
 std::size_t automaticThreadCount(std::size_t records) {
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    return std::max<std::size_t>(1,
-                                 std::min({cores, Terrain::maxBuildThreads, groupCount(records)}));
+    return std::max<std::size_t>(
+        1, std::min({usableCores(), Terrain::maxBuildThreads, groupCount(records)}));
 }
 
 }  // namespace
@@ -61,7 +75,9 @@ void Terrain::buildInOrder(const std::vector<MeshRecord>& records, const PatchDo
     vertexBlocks.resize(groups);
     for (std::size_t g = 0; g < groups; ++g) {
         patches.emplace_back(colourIndexOf(g));
-        buildGroup(records, g, stack);
+        std::vector<Triangle::FrameStoreBlock> stores;
+        allocateGroup(g, stores);
+        buildGroup(records, g, stores.front(), stack);
         completeGroup(g, nullptr, nullptr);
         if (patchDone) {
             patchDone(g);
@@ -77,35 +93,60 @@ void Terrain::buildInOrder(const std::vector<MeshRecord>& records, const PatchDo
 // thread, which keeps the workers' memory from growing in small steps: with several
 // threads each step costs the whole process a pause (a change of its memory map).
 void Terrain::buildInParallel(const std::vector<MeshRecord>& records, const PatchDone& patchDone) {
+    // What the workers build in, allocated here before they start, so that running out of
+    // memory comes about on this thread, before any work is shared out.
     const std::size_t groups = groupCount(records.size());
     vertexBlocks.resize(groups);
+    std::vector<Triangle::FrameStoreBlock> stores;
+    stores.reserve(groups);
     for (std::size_t g = 0; g < groups; ++g) {
         patches.emplace_back(colourIndexOf(g));
+        allocateGroup(g, stores);
     }
 
-    // Each worker takes the next patch and builds its triangles with their frames.
+    // Each worker takes the next patch and builds its triangles with their frames. A
+    // worker whose build fails (nothing there allocates, but should it ever) keeps the
+    // failure for the calling thread, hands out no more patches and marks its patch as done, so that the
+    // calling thread, which may be waiting for it, wakes and throws it.
     std::atomic<std::size_t> nextGroup{0};
     std::vector<std::atomic<bool>> built(groups);
+    std::mutex failureLock;
+    std::exception_ptr failure;
+    std::atomic<bool> failed{false};
     const auto buildNextGroup = [&](MatrixStack& stack) {
         const std::size_t g = nextGroup++;
         if (g >= groups) {
             return false;
         }
-        buildGroup(records, g, stack);
+        try {
+            buildGroup(records, g, stores[g], stack);
+        } catch (...) {
+            const std::lock_guard<std::mutex> hold(failureLock);
+            if (!failure) {
+                failure = std::current_exception();
+            }
+            nextGroup = groups;
+            failed = true;
+        }
         built[g].store(true, std::memory_order_release);
         built[g].notify_one();
-        return true;
+        return !failed;
     };
-    // An exception escaping a worker ends the process; the only one possible there is
-    // running out of memory, which nothing in the program handles either.
+    // Threads are a help, never a need: a worker that cannot start (a process limit, no
+    // memory for its stack) leaves its share to those that did, down to this thread alone.
     std::vector<std::jthread> workers;
     for (std::size_t w = 1; w < threadsUsed; ++w) {
-        workers.emplace_back([&buildNextGroup] {
-            SoftwareMatrixStack stack;
-            while (buildNextGroup(stack)) {
-            }
-        });
+        try {
+            workers.emplace_back([&buildNextGroup] {
+                SoftwareMatrixStack stack;
+                while (buildNextGroup(stack)) {
+                }
+            });
+        } catch (const std::system_error&) {
+            break;
+        }
     }
+    threadsUsed = 1 + workers.size();
 
     // Meanwhile on this thread: which triangles share which vertex values. Then each
     // patch in order as soon as it is built: its neighbour lists (every triangle's place
@@ -115,25 +156,36 @@ void Terrain::buildInParallel(const std::vector<MeshRecord>& records, const Patc
     SoftwareMatrixStack stack;
     std::vector<std::uint32_t> scratch;
     for (std::size_t g = 0; g < groups;) {
+        if (failed) {
+            break;
+        }
         if (built[g].load(std::memory_order_acquire)) {
             completeGroup(g, &corners, &scratch);
             if (patchDone) {
                 patchDone(g);
             }
             ++g;
-        } else if (!buildNextGroup(stack)) {
+        } else if (!buildNextGroup(stack) && !failed) {
             built[g].wait(false, std::memory_order_acquire);
         }
     }
+    workers.clear();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+void Terrain::allocateGroup(std::size_t group, std::vector<Triangle::FrameStoreBlock>& stores) {
+    // The group's vertices and what its triangles' frames keep, in one allocation each.
+    const std::size_t count = groupEnd(group) - groupBegin(group);
+    vertexBlocks[group] = std::make_unique<Vector3[]>(3 * count);
+    stores.emplace_back(count);
 }
 
 void Terrain::buildGroup(const std::vector<MeshRecord>& records, std::size_t group,
-                         MatrixStack& stack) {
-    // The group's vertices and what its triangles' frames keep, in one allocation each.
+                         const Triangle::FrameStoreBlock& frameStores, MatrixStack& stack) {
     const std::size_t first = groupBegin(group);
-    vertexBlocks[group] = std::make_unique<Vector3[]>(3 * (groupEnd(group) - first));
     Vector3* vertices = vertexBlocks[group].get();
-    const Triangle::FrameStoreBlock frameStores(groupEnd(group) - first);
     for (std::size_t n = first; n < groupEnd(group); ++n) {
         // Vertices in the loader's order: A = R, B = P, C = Q; the triangle is (C, B, A).
         const MeshRecord& record = records[n];

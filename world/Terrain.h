@@ -34,8 +34,9 @@ class Terrain {
     // builds the terrain, for g = 0, 1, 2, ... in this order.
     using PatchDone = std::function<void(std::size_t group)>;
 
-    // The number of threads that build a terrain: automaticThreads picks one per core,
-    // at most maxBuildThreads and at most one per patch.
+    // The number of threads that build a terrain: automaticThreads picks one per core that
+    // the process may run on (its affinity mask), at most maxBuildThreads and at most one
+    // per patch. Fewer build it when workers cannot be started.
     static constexpr std::size_t automaticThreads = 0;
     static constexpr std::size_t maxBuildThreads = 8;
 
@@ -89,7 +90,10 @@ class Terrain {
     void buildInOrder(const std::vector<MeshRecord>& records, const PatchDone& patchDone);
     void buildInParallel(const std::vector<MeshRecord>& records, const PatchDone& patchDone);
     // Patch g's vertices and triangles with their frames, in their places.
-    void buildGroup(const std::vector<MeshRecord>& records, std::size_t group, MatrixStack& stack);
+    // Allocates the vertices of a group and appends what its triangles' frames keep.
+    void allocateGroup(std::size_t group, std::vector<Triangle::FrameStoreBlock>& stores);
+    void buildGroup(const std::vector<MeshRecord>& records, std::size_t group,
+                    const Triangle::FrameStoreBlock& frameStores, MatrixStack& stack);
     // Links each triangle of the built patch g, in file order, and puts it into the patch:
     // with corners, each triangle's whole list at once (scratch is room for it); without,
     // with the earlier triangles through the neighbour index, the plain way.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <new>
 
 #include "app/FrameClock.h"
 #include "physics/Ball.h"
@@ -33,9 +34,17 @@ World* World::instance() {
         } catch (const MeshFileError& error) {
             std::cerr << "trundleball: " << error.what() << std::endl;
             std::exit(1);
+        } catch (const std::bad_alloc&) {
+            exitForMemory();
         }
     }();
     return world;
+}
+
+void World::exitForMemory() {
+    std::cerr << "trundleball: " << terrainFileName
+              << ": not enough memory to load this terrain and search it" << std::endl;
+    std::exit(1);
 }
 
 World::World(std::istream& mesh, const std::string& meshName, std::ostream& console)

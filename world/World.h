@@ -23,9 +23,12 @@ class Triangle;
 class World {
   public:
     // The one World, built on first use from "testfile.txt" in the working directory.
-    // A file that cannot be used ends the process with one line on standard error and
-    // exit status 1.
+    // A file that cannot be used, or that is too large for the memory at hand, ends the
+    // process with one line on standard error and exit status 1.
     static World* instance();
+    // Ends the process as instance() does when the memory runs out, for the program's
+    // callbacks, in which the collision search builds its data over the terrain.
+    [[noreturn]] static void exitForMemory();
 
     // Builds the world from a mesh of exactly 4900 records in the file format; console
     // receives the progress lines, the frame-rate lines and "Triangle Reset!". All

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -239,11 +241,14 @@ TEST(TerrainBuild, HostileAndRandomTrianglesAreTheSameOnSeveralThreads) {
 }
 
 // Automatic choice: at most one thread per patch, so a one-patch mesh is built the plain
-// way, and never more than the cap.
-TEST(TerrainBuild, AutomaticThreadsAreAtMostOnePerPatchAndTheCap) {
+// way, never more than the cap, and never more than the cores this process may run on.
+TEST(TerrainBuild, AutomaticThreadsAreAtMostOnePerPatchTheCapAndTheCores) {
     const Terrain small(hostileRecords(5u, 350));
     EXPECT_EQ(small.buildThreads(), 1u);
     const Terrain large(hostileRecords(6u, 350 * 20));
     EXPECT_GE(large.buildThreads(), 1u);
     EXPECT_LE(large.buildThreads(), Terrain::maxBuildThreads);
+    cpu_set_t mask;
+    ASSERT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
+    EXPECT_LE(large.buildThreads(), static_cast<std::size_t>(CPU_COUNT(&mask)));
 }

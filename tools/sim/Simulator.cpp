@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <istream>
 #include <memory>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -40,6 +41,8 @@ struct RunSummary {
     std::size_t trianglesLeftOut = 0;
     std::size_t patches = 0;
     Clock::duration loadTime{};
+    // Threads that built the terrain.
+    std::size_t loadThreads = 1;
     std::uint64_t steps = 0;
     std::uint64_t mostTrianglesInOneStep = 0;
     Clock::duration wallTime{};
@@ -73,7 +76,8 @@ void writeSummary(std::ostream& err, const char* stepName, const RunSummary& sum
         << "triangles left out of the contact tests: " << summary.trianglesLeftOut << "\n"
         << "terrain patches: " << summary.patches << "\n"
         << "terrain read and linked in: " << std::chrono::duration<double>(summary.loadTime).count()
-        << " s\n"
+        << " s, on " << summary.loadThreads << (summary.loadThreads == 1 ? " thread" : " threads")
+        << "\n"
         << stepName << "s: " << summary.steps << "\n"
         << "bounces: " << stats.bounces << "\n"
         << "longest bounce chain in one " << stepName << ": " << stats.longestBounceChain << "\n"
@@ -170,16 +174,7 @@ int sweep(const SimOptions& options, const std::vector<Patch>& patches, PhysicsE
     return out ? 0 : 1;
 }
 
-}  // namespace
-
-int runSimulator(int argc, const char* const* argv, std::istream& in, std::ostream& out,
-                 std::ostream& err) {
-    const SimCommandLine commandLine = parseSimCommandLine(argc, argv, out, err);
-    if (!commandLine.options) {
-        return commandLine.exitStatus;
-    }
-    const SimOptions& options = *commandLine.options;
-
+int simulate(const SimOptions& options, std::istream& in, std::ostream& out, std::ostream& err) {
     // The terrain, read and checked whole before anything is built from it.
     const Clock::time_point loadStarted = Clock::now();
     std::unique_ptr<Terrain> terrain;
@@ -199,6 +194,7 @@ int runSimulator(int argc, const char* const* argv, std::istream& in, std::ostre
             << std::endl;
     }
     summary.patches = terrain->getPatches().size();
+    summary.loadThreads = terrain->buildThreads();
 
     // The engine seeds the random generator; a given seed replaces that.
     PhysicsEngine engine;
@@ -211,4 +207,24 @@ int runSimulator(int argc, const char* const* argv, std::istream& in, std::ostre
         return sweep(options, terrain->getPatches(), engine, summary, in, out, err);
     }
     return run(options, terrain->getPatches(), engine, summary, out, err);
+}
+
+}  // namespace
+
+int runSimulator(int argc, const char* const* argv, std::istream& in, std::ostream& out,
+                 std::ostream& err) {
+    const SimCommandLine commandLine = parseSimCommandLine(argc, argv, out, err);
+    if (!commandLine.options) {
+        return commandLine.exitStatus;
+    }
+    // A terrain too large for the memory at hand (its triangles, or the collision search's
+    // data over them) is an error of that file, not an abort.
+    try {
+        return simulate(*commandLine.options, in, out, err);
+    } catch (const std::bad_alloc&) {
+        out.flush();
+        err << "trundleball-sim: " << commandLine.options->meshPath
+            << ": not enough memory to load this terrain and search it" << std::endl;
+        return 1;
+    }
 }

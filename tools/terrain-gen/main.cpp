@@ -29,6 +29,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -433,7 +434,14 @@ int main(int argc, char** argv) {
         writeSingleTriangle(out, options);
     } else {
         const Grid grid = gridGiven ? gridForColumnsAndRows(options) : gridForCount(options);
-        writeGrid(out, options, grid, shapes().at(options.shape).second);
+        // Every grid point is formatted before the first record is written.
+        try {
+            writeGrid(out, options, grid, shapes().at(options.shape).second);
+        } catch (const std::bad_alloc&) {
+            std::cerr << "terrain-gen: not enough memory for the " << grid.columns << " x "
+                      << grid.rows << " grid points' text\n";
+            return 1;
+        }
     }
     out.flush();
     if (!out) {
