@@ -1,34 +1,39 @@
-// Building the default terrain from its records: the loader's hash-indexed neighbour
-// linking against the plain scan of every earlier triangle.
+// Building the default terrain from its records: the loader's neighbours, shared through
+// groups of corners, against the plain scan of every earlier triangle; and the loader on
+// meshes whose triangles share one corner in great numbers (a fan, a repeated triangle)
+// beside a rolling terrain of as many triangles, with the heap each takes.
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <deque>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "BenchTerrain.h"
 #include "geometry/Triangle.h"
+#include "support/HostileMeshes.h"
 #include "world/NeighbourIndex.h"
 #include "world/Patch.h"
 #include "world/Terrain.h"
 
 namespace {
 
-// The plain way, one record after the other, with the hash-indexed linking.
-void BM_BuildTerrain_HashIndex(benchmark::State& state) {
+// The plain way, one record after the other on one thread.
+void BM_BuildTerrain_OneThread(benchmark::State& state) {
     const std::vector<MeshRecord>& records = defaultTerrainRecords();
     for (auto _ : state) {
         Terrain terrain(records, {}, 1);
         benchmark::DoNotOptimize(terrain.triangleCount());
     }
 }
-BENCHMARK(BM_BuildTerrain_HashIndex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildTerrain_OneThread)->Unit(benchmark::kMillisecond);
 
-// The loader's way: the triangles on worker threads (as many as the loader picks), each
-// one's neighbour list at once. The destruction of the terrain is timed as well, since a
-// program pays for it too.
+// The loader's way: the triangles on worker threads (as many as the loader picks). The
+// destruction of the terrain is timed as well, since a program pays for it too.
 void BM_BuildTerrain_Threads(benchmark::State& state) {
     const std::vector<MeshRecord>& records = defaultTerrainRecords();
     std::size_t threads = 0;
@@ -116,6 +121,44 @@ void BM_LinkOnly_QuadraticScan(benchmark::State& state) {
             [](const std::vector<Triangle*>& list, Triangle* t) { linkNeighboursByScan(list, t); });
 }
 BENCHMARK(BM_LinkOnly_QuadraticScan)->Unit(benchmark::kMillisecond);
+
+// The loader on count triangles of a shape (0 rolling, 1 a fan, 2 a repeated triangle),
+// with the bytes of heap the terrain takes per triangle.
+void BM_BuildTerrain_Shape(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(1));
+    std::vector<MeshRecord> records;
+    switch (state.range(0)) {
+        case 0:
+            records = readMeshFile(std::string(TRUNDLEBALL_BENCH_TERRAINS) + "/rolling" +
+                                       std::to_string(count) + ".txt",
+                                   RecordCount::atLeastOne);
+            break;
+        case 1:
+            records = fanRecords(count);
+            break;
+        default:
+            records = repeatedRecords(count);
+            break;
+    }
+    // In use: the small blocks of the arenas and the large ones mapped on their own.
+    const auto heapInUse = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    };
+    std::size_t heap = 0;
+    for (auto _ : state) {
+        const std::size_t before = heapInUse();
+        Terrain terrain(records);
+        heap = heapInUse() - before;
+        benchmark::DoNotOptimize(terrain.triangleCount());
+    }
+    state.SetLabel(state.range(0) == 0 ? "rolling" : state.range(0) == 1 ? "fan" : "repeated");
+    state.counters["heapBytesPerTriangle"] = static_cast<double>(heap) / static_cast<double>(count);
+}
+BENCHMARK(BM_BuildTerrain_Shape)
+    ->ArgsProduct({{0, 1, 2}, {19600, 196000}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Reading the file alone, for scale.
 void BM_ReadMeshFile(benchmark::State& state) {

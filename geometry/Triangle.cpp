@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "geometry/GeometryConstants.h"
+#include "geometry/SharedNeighbours.h"
 #include "math/MatrixStack.h"
 #include "math/SoftwareMatrixStack.h"
 
@@ -409,25 +410,34 @@ TriangleDefect Triangle::getDefect() const {
     return defect;
 }
 
-void Triangle::addNeighbour(Triangle* t) {
-    for (const Triangle* existing : neighbours) {
-        if (existing == t) {
-            return;
-        }
+template <typename Visit>
+void Triangle::forEachNeighbour(Visit&& visit) const {
+    if (sharedNeighbours != nullptr) {
+        sharedNeighbours->forEachNeighbour(sharedNumber, visit);
     }
-    addNewNeighbour(t);
+    for (Triangle* t : neighbours) {
+        visit(t);
+    }
 }
 
-void Triangle::addNewNeighbour(Triangle* t) {
-    neighbours.push_back(t);
+void Triangle::addNeighbour(Triangle* t) {
+    bool known = false;
+    forEachNeighbour([&](const Triangle* existing) { known = known || existing == t; });
+    if (!known) {
+        neighbours.push_back(t);
+    }
 }
 
-void Triangle::reserveNeighbours(std::size_t count) {
-    neighbours.reserve(count);
+void Triangle::shareNeighbours(const SharedNeighbours* table, std::uint32_t number) {
+    assert(table != nullptr && number < table->triangleCount());
+    sharedNeighbours = table;
+    sharedNumber = number;
 }
 
-const std::vector<Triangle*>& Triangle::getNeighbours() const {
-    return neighbours;
+std::vector<Triangle*> Triangle::getNeighbours() const {
+    std::vector<Triangle*> all;
+    forEachNeighbour([&](Triangle* t) { all.push_back(t); });
+    return all;
 }
 
 bool Triangle::hasVertex(const Vector3& p) const {
@@ -457,12 +467,12 @@ Vector3 Triangle::smoothedNormal(const Vector3& direction, const Vector3& a, con
     // counts when its normal faces against direction (strictly: a dot product of 0 or
     // not-a-number does not count).
     Vector3 sum = normal;
-    for (const Triangle* t : neighbours) {
+    forEachNeighbour([&](const Triangle* t) {
         const bool meets = wholeEdge ? t->hasEdge(a, b) : t->hasVertex(a);
         if (meets && direction.dot(t->normal) < 0.0f) {
             sum += t->normal;
         }
-    }
+    });
     // Normals that cancel out leave no direction; fall back on the own normal.
     sum.normalize();
     return sum.isFinite() ? sum : normal;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "math/Vector3.h"
 
 class MatrixStack;
+class SharedNeighbours;
 class SoftwareMatrixStack;
 
 // One triangle of the terrain: three vertices (not owned), its unit normal
@@ -17,8 +19,9 @@ class SoftwareMatrixStack;
 // with the triangle in the xz plane at z >= 0 (edge 0: V0 to V2, edge 1: V0 to V1,
 // edge 2: V1 to V2), with the edge's far end in that frame.
 //
-// Copies share the vertices, the edge ends and the standard copy, and get a neighbour
-// list of their own. The edge ends and the standard copy live as long as the last copy.
+// Copies share the vertices, the edge ends, the standard copy and the mesh's table of
+// neighbours, and get a list of their own of the neighbours added one by one. The edge
+// ends and the standard copy live as long as the last copy.
 //
 // What a triangle takes part in. A triangle is degenerate, and takes part in no contact
 // test, only when it is no triangle at all: a corner coordinate is infinite or not a
@@ -91,8 +94,8 @@ class Triangle {
 
     Triangle(const Triangle& other) = default;
     Triangle& operator=(const Triangle& other) = default;
-    // A moved-from triangle has no frames to share and no neighbours; it is only assigned
-    // or destroyed after that.
+    // A moved-from triangle has no frames to share and no neighbours of its own; it is
+    // only assigned or destroyed after that.
     Triangle(Triangle&& other) noexcept = default;
     Triangle& operator=(Triangle&& other) noexcept = default;
     ~Triangle() = default;
@@ -119,11 +122,14 @@ class Triangle {
 
     // Appends t unless it is already in the list.
     void addNeighbour(Triangle* t);
-    // Appends t, which is not in the list yet, without looking for it first.
-    void addNewNeighbour(Triangle* t);
-    // Makes room for count neighbours in all, so that adding them allocates once.
-    void reserveNeighbours(std::size_t count);
-    const std::vector<Triangle*>& getNeighbours() const;
+    // Takes as its neighbours those of triangle number `number` of a table that the whole
+    // mesh shares (which outlives this triangle and its copies), instead of a list of its
+    // own: a mesh's triangles cost memory in proportion to their count, however many of
+    // them share a corner. Neighbours added afterwards come after the shared ones.
+    void shareNeighbours(const SharedNeighbours* table, std::uint32_t number);
+    // The triangles that share a vertex position with this one, in the order in which they
+    // were linked: the shared ones, then those added.
+    std::vector<Triangle*> getNeighbours() const;
 
     // Exact comparison with each vertex value.
     bool hasVertex(const Vector3& p) const;
@@ -157,6 +163,9 @@ class Triangle {
     void becomeDegenerate(TriangleDefect why, bool frameless);
     Vector3 smoothedNormal(const Vector3& direction, const Vector3& a, const Vector3& b,
                            bool wholeEdge) const;
+    // Calls visit with each neighbour in the order of getNeighbours.
+    template <typename Visit>
+    void forEachNeighbour(Visit&& visit) const;
 
     // First: a triangle at an address that is a multiple of 64 has each frame on a cache
     // line of its own (see TriangleSlots).
@@ -165,7 +174,10 @@ class Triangle {
     // Into the frame store (edge end 0 is the standard copy's vertex 2); null without one.
     const Vector3* edgeEnds[3] = {nullptr, nullptr, nullptr};
     Vector3 normal;
+    // The neighbours added one by one, after those of the shared table (if any).
     std::vector<Triangle*> neighbours;
+    const SharedNeighbours* sharedNeighbours = nullptr;
+    std::uint32_t sharedNumber = 0;
     std::shared_ptr<FrameStore> frameStore;
     bool degenerate = true;
     bool faceUsable = false;

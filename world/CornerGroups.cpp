@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <utility>
 
 #include "world/MeshFile.h"
 #include "world/VertexKey.h"
@@ -102,38 +103,7 @@ CornerGroups::CornerGroups(const std::vector<MeshRecord>& records) {
     forEachMembership([&](std::uint32_t group, std::uint32_t i) { members[fill[group]++] = i; });
 }
 
-void CornerGroups::neighboursOf(std::size_t i, std::vector<std::uint32_t>& out) const {
-    // The members of the triangle's groups (up to three runs, each ascending), merged:
-    // the smallest head in turn, once however many runs hold it, and never i itself.
-    const std::uint32_t* next[3];
-    const std::uint32_t* end[3];
-    int runs = 0;
-    for (std::size_t j = 0; j < 3; ++j) {
-        const std::uint32_t group = groupOfCorner[3 * i + j];
-        if (group != noGroup) {
-            next[runs] = members.data() + groupStart[group];
-            end[runs] = members.data() + groupStart[group + 1];
-            ++runs;
-        }
-    }
-    out.clear();
-    for (;;) {
-        std::uint32_t smallest = noGroup;
-        for (int r = 0; r < runs; ++r) {
-            if (next[r] != end[r] && *next[r] < smallest) {
-                smallest = *next[r];
-            }
-        }
-        if (smallest == noGroup) {
-            return;
-        }
-        for (int r = 0; r < runs; ++r) {
-            if (next[r] != end[r] && *next[r] == smallest) {
-                ++next[r];
-            }
-        }
-        if (smallest != i) {
-            out.push_back(smallest);
-        }
-    }
+std::unique_ptr<SharedNeighbours> CornerGroups::share() {
+    return std::make_unique<SharedNeighbours>(std::move(groupOfCorner), std::move(groupStart),
+                                              std::move(members));
 }

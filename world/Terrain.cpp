@@ -73,12 +73,13 @@ void Terrain::buildInOrder(const std::vector<MeshRecord>& records, const PatchDo
     SoftwareMatrixStack stack;
     const std::size_t groups = groupCount(records.size());
     vertexBlocks.resize(groups);
+    shareCorners(records);
     for (std::size_t g = 0; g < groups; ++g) {
         patches.emplace_back(colourIndexOf(g));
         std::vector<Triangle::FrameStoreBlock> stores;
         allocateGroup(g, stores);
         buildGroup(records, g, stores.front(), stack);
-        completeGroup(g, nullptr, nullptr);
+        completeGroup(g);
         if (patchDone) {
             patchDone(g);
         }
@@ -149,18 +150,16 @@ void Terrain::buildInParallel(const std::vector<MeshRecord>& records, const Patc
     threadsUsed = 1 + workers.size();
 
     // Meanwhile on this thread: which triangles share which vertex values. Then each
-    // patch in order as soon as it is built: its neighbour lists (every triangle's place
-    // is known beforehand), its list and box, its progress. While the next patch is not
-    // built yet, this thread builds one too.
-    const CornerGroups corners(records);
+    // patch in order as soon as it is built: its triangles' neighbours, its list and box,
+    // its progress. While the next patch is not built yet, this thread builds one too.
+    shareCorners(records);
     SoftwareMatrixStack stack;
-    std::vector<std::uint32_t> scratch;
     for (std::size_t g = 0; g < groups;) {
         if (failed) {
             break;
         }
         if (built[g].load(std::memory_order_acquire)) {
-            completeGroup(g, &corners, &scratch);
+            completeGroup(g);
             if (patchDone) {
                 patchDone(g);
             }
@@ -196,29 +195,21 @@ void Terrain::buildGroup(const std::vector<MeshRecord>& records, std::size_t gro
     }
 }
 
-void Terrain::completeGroup(std::size_t group, const CornerGroups* corners,
-                            std::vector<std::uint32_t>* scratch) {
+void Terrain::shareCorners(const std::vector<MeshRecord>& records) {
+    sharedNeighbours = CornerGroups(records).share();
+}
+
+void Terrain::completeGroup(std::size_t group) {
     Patch& patch = patches[group];
     for (std::size_t n = groupBegin(group); n < groupEnd(group); ++n) {
         Triangle* t = meshSlots.at(n);
-        if (corners == nullptr) {
-            linkNeighbours(t);
-            patch.addTriangle(t);
-        } else {
-            // Each once, and each triangle added once: nothing to look for.
-            corners->neighboursOf(n, *scratch);
-            t->reserveNeighbours(scratch->size());
-            for (const std::uint32_t neighbour : *scratch) {
-                t->addNewNeighbour(meshSlots.at(neighbour));
-            }
-            patch.addNewTriangle(t);
-        }
+        const auto number = static_cast<std::uint32_t>(n);
+        sharedNeighbours->setTriangle(number, t);
+        t->shareNeighbours(sharedNeighbours.get(), number);
+        // Each triangle is added once: nothing to look for.
+        patch.addNewTriangle(t);
         ++defects[static_cast<std::size_t>(t->getDefect())];
     }
-}
-
-void Terrain::linkNeighbours(Triangle* t) {
-    neighbours.link(t);
 }
 
 void Terrain::resetToSingleTriangle(Vector3* v0, Vector3* v1, Vector3* v2) {

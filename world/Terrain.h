@@ -8,13 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "geometry/SharedNeighbours.h"
 #include "geometry/Triangle.h"
 #include "math/Vector3.h"
-#include "world/NeighbourIndex.h"
 #include "world/Patch.h"
 #include "world/TriangleSlots.h"
 
-class CornerGroups;
 class MatrixStack;
 struct MeshRecord;
 
@@ -94,15 +93,14 @@ class Terrain {
     void allocateGroup(std::size_t group, std::vector<Triangle::FrameStoreBlock>& stores);
     void buildGroup(const std::vector<MeshRecord>& records, std::size_t group,
                     const Triangle::FrameStoreBlock& frameStores, MatrixStack& stack);
-    // Links each triangle of the built patch g, in file order, and puts it into the patch:
-    // with corners, each triangle's whole list at once (scratch is room for it); without,
-    // with the earlier triangles through the neighbour index, the plain way.
-    void completeGroup(std::size_t group, const CornerGroups* corners,
-                       std::vector<std::uint32_t>* scratch);
+    // Which triangles share which vertex values, as the table that they share.
+    void shareCorners(const std::vector<MeshRecord>& records);
+    // Gives each triangle of the built patch g its neighbours, in file order, and puts it
+    // into the patch.
+    void completeGroup(std::size_t group);
     // The records of patch g: [groupBegin(g), groupEnd(g)).
     std::size_t groupBegin(std::size_t group) const { return group * trianglesPerPatch; }
     std::size_t groupEnd(std::size_t group) const;
-    void linkNeighbours(Triangle* t);
 
     // Every vertex of the mesh, one block per patch: triangle n of patch g has its
     // vertices R, P, Q at 3 (n - 350 g) and the two places after it in block g.
@@ -114,7 +112,8 @@ class Terrain {
     TriangleSlots meshSlots;
     std::deque<Triangle> resetTriangles;
     std::vector<Patch> patches;
-    NeighbourIndex neighbours;
+    // The neighbours of the mesh's triangles.
+    std::unique_ptr<SharedNeighbours> sharedNeighbours;
     // Triangles of the mesh by defect, indexed by the enumerator's value (the last
     // enumerator is beyondFloatRange).
     static constexpr std::size_t defectKinds =

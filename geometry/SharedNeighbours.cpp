@@ -1,0 +1,15 @@
+#include "geometry/SharedNeighbours.h"
+
+#include <cassert>
+#include <utility>
+
+SharedNeighbours::SharedNeighbours(std::vector<std::uint32_t> groupOfCorner,
+                                   std::vector<std::uint32_t> groupStart,
+                                   std::vector<std::uint32_t> members)
+    : groupOfCorner(std::move(groupOfCorner)),
+      groupStart(std::move(groupStart)),
+      members(std::move(members)),
+      triangles(this->groupOfCorner.size() / 3, nullptr) {
+    assert(this->groupOfCorner.size() % 3 == 0);
+    assert(!this->groupStart.empty() && this->groupStart.back() == this->members.size());
+}
