@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "math/DecimalWord.h"
+#include "math/QuotedWord.h"
 
 namespace {
 
@@ -49,15 +50,19 @@ class WordReader {
         }
         int c = buffer->sgetc();
         while (c != std::char_traits<char>::eof() && isSpace(c)) {
-            if (c == '\n') {
+            // A line ends with LF, CR or CR LF: a CR counts, and so does an LF that no CR
+            // comes just before.
+            if (c == '\r' || (c == '\n' && !afterCarriageReturn)) {
                 ++line;
             }
+            afterCarriageReturn = c == '\r';
             c = buffer->snextc();
         }
         if (c == std::char_traits<char>::eof()) {
             return false;
         }
         wordLine = line;
+        afterCarriageReturn = false;
         while (c != std::char_traits<char>::eof() && !isSpace(c)) {
             word.push_back(static_cast<char>(c));
             c = buffer->snextc();
@@ -71,15 +76,17 @@ class WordReader {
     std::streambuf* buffer;
     std::size_t line = 1;
     std::size_t wordLine = 1;
+    bool afterCarriageReturn = false;
 };
 
-// A word as it appears in a message: quoted, and cut short when it is long.
-std::string quotedWord(const std::string& word) {
-    constexpr std::size_t longestShown = 40;
-    if (word.size() <= longestShown) {
-        return "\"" + word + "\"";
+// Why a word is not a number of the file, with a hint where the cause is common and hard
+// to see: a byte-order mark that an editor put at the head of the file.
+std::string notANumber(const std::string& word) {
+    std::string reason = quotedWord(word) + " is not a decimal number";
+    if (startsWithByteOrderMark(word)) {
+        reason += " (the file starts with a UTF-8 byte-order mark: save it without one)";
     }
-    return "\"" + word.substr(0, longestShown) + "...\"";
+    return reason;
 }
 
 std::string recordsNeeded(RecordCount count) {
@@ -135,7 +142,7 @@ std::vector<MeshRecord> readMeshRecords(std::istream& in, const std::string& fil
                     break;
                 case NumberWord::notANumber:
                     throw MeshFileError(fileName, recordNumber, reader.lastWordLine(),
-                                        quotedWord(word) + " is not a decimal number");
+                                        notANumber(word));
                 case NumberWord::outOfRange:
                     throw MeshFileError(fileName, recordNumber, reader.lastWordLine(),
                                         quotedWord(word) + " is too large for a float");

@@ -166,9 +166,11 @@ void checkWorld(const World& world, std::size_t recordCount, const std::string& 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     const std::vector<std::string> words = wordsOf(text);
+    // Lines end with LF, CR or CR LF.
     std::size_t lines = 1;
-    for (char c : text) {
-        lines += c == '\n' ? 1 : 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool crBefore = i > 0 && text[i - 1] == '\r';
+        lines += text[i] == '\r' || (text[i] == '\n' && !crBefore) ? 1 : 0;
     }
     for (const std::string& word : words) {
         checkWordParse(word);

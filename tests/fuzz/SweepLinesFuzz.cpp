@@ -248,10 +248,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         from = to + 1;
 
         float expected[7];
-        const bool readable = readsAsSevenFiniteNumbers(line, expected);
+        // A negative radius is refused (-0 is not negative).
+        const bool readable = readsAsSevenFiniteNumbers(line, expected) && !(expected[6] < 0.0f);
         const std::optional<SweepLine> query = parseSweepLine(line);
         FUZZ_CHECK(query.has_value() == readable,
-                   "a line reads exactly when it holds seven finite numbers");
+                   "a line reads exactly when it holds seven finite numbers, the radius not "
+                   "negative");
         if (!query) {
             allReadable = false;
             continue;

@@ -10,13 +10,16 @@
 
 #include "world/MeshFile.h"
 
-// Runs the built terrain generator with the given arguments (its standard error is
-// dropped) and returns its standard output; status receives what pclose returns.
-inline std::string runTerrainGen(const std::string& arguments, int& status) {
+// Runs the built terrain generator with the given arguments and returns its standard
+// output, its standard error dropped (or, with errorsOnly, its standard error, its output
+// dropped); status receives what pclose returns.
+inline std::string runTerrainGen(const std::string& arguments, int& status,
+                                 bool errorsOnly = false) {
     const char* dir = std::getenv("TRUNDLEBALL_BUILD_DIR");
     const std::string generator =
         std::string(dir != nullptr ? dir : TRUNDLEBALL_BUILD_DIR) + "/terrain-gen";
-    const std::string command = generator + " " + arguments + " 2>/dev/null";
+    const std::string command =
+        generator + " " + arguments + (errorsOnly ? " 2>&1 >/dev/null" : " 2>/dev/null");
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
         status = -1;

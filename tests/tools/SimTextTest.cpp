@@ -55,7 +55,42 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"not a number", "0 1 0 0 -1 0 nan", false},
                       LineCase{"infinite", "inf 1 0 0 -1 0 0.1", false},
                       LineCase{"hexadecimal", "0 1 0 0x1p3 -1 0 0.1", false},
-                      LineCase{"beyond float", "0 1 0 0 -1 0 1e39", false}),
+                      LineCase{"beyond float", "0 1 0 0 -1 0 1e39", false},
+                      LineCase{"zero radius", "0 1 0 0 -1 0 0", true},
+                      LineCase{"minus zero radius", "0 1 0 0 -1 0 -0", true},
+                      LineCase{"negative radius", "0 1 0 0 -1 0 -0.1", false},
+                      LineCase{"tiny negative radius", "0 1 0 0 -1 0 -1e-45", false}),
+    CaseName{});
+
+// Why a line is refused, naming the word at fault, with its bytes written out.
+struct LineFault {
+    const char* name;
+    std::string line;
+    const char* fault;
+};
+
+std::ostream& operator<<(std::ostream& out, const LineFault& c) {
+    return out << c.name;
+}
+
+class SweepLineFault : public ::testing::TestWithParam<LineFault> {};
+
+TEST_P(SweepLineFault, NamesTheWordAtFault) {
+    std::string fault;
+    EXPECT_FALSE(parseSweepLine(GetParam().line, &fault).has_value());
+    EXPECT_EQ(fault, GetParam().fault);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SweepLineFault,
+    ::testing::Values(
+        LineFault{"word", "0 1 0 0 -1 abc 0.1", "\"abc\" is not a finite decimal number"},
+        LineFault{"nul", std::string("0 1 0 0 -1 0\0 0.1", 18),
+                  "\"0\\x00\" is not a finite decimal number"},
+        LineFault{"six", "0 1 0 0 -1 0", "6 numbers where seven are needed"},
+        LineFault{"one", "5", "1 number where seven are needed"},
+        LineFault{"eight", "0 1 0 0 -1 0 0.1 4", "more than seven numbers, from \"4\" on"},
+        LineFault{"negative radius", "0 1 0 0 -1 0 -0.25", "the radius \"-0.25\" is negative"}),
     CaseName{});
 
 TEST(SweepLine, KeepsTheOrderStartEndRadius) {
@@ -210,6 +245,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"infinite_dt", {"run", "--dt", "inf"}},
         UsageCase{"hexadecimal_dt", {"run", "--dt", "0x1p-6"}},
         UsageCase{"dt_beyond_double", {"run", "--dt", "1e309"}},
+        UsageCase{"zero_dt", {"run", "--dt", "0"}}, UsageCase{"negative_dt", {"run", "--dt", "-1"}},
+        UsageCase{"minus_zero_dt", {"run", "--dt", "-0"}},
         UsageCase{"ball_hexadecimal", {"run", "--ball", "1", "2", "0x3", "4", "5", "6"}},
         UsageCase{"ball_beyond_float", {"run", "--ball", "1", "2", "3", "4", "5", "1e39"}},
         UsageCase{"five_ball_numbers", {"run", "--ball", "1", "2", "3", "4", "5"}},

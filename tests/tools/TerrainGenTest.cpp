@@ -487,9 +487,33 @@ TEST(TerrainGenerator, RefusesBadOptions) {
           "--no-such-option", "--columns 0 --rows 5", "--columns 5 --rows x", "--offset 5",
           "--offset 5 x", "--offset 1e9 0", "--offset nan 0"}) {
         int status = 0;
-        runGenerator(arguments, status);
-        EXPECT_NE(status, 0) << arguments;
+        const std::string output = runGenerator(arguments, status);
+        // One status for every fault of the options, as --help says.
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << arguments;
+        EXPECT_TRUE(output.empty()) << arguments;
     }
+}
+
+// A file that cannot be written: status 1, and the system's reason.
+TEST(TerrainGenerator, AFileThatCannotBeWrittenGivesTheReason) {
+    int status = 0;
+    const std::string said =
+        runTerrainGen("-o /nonexistent-folder-of-trundleball/x.txt", status, true);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    EXPECT_NE(said.find("cannot write /nonexistent-folder-of-trundleball/x.txt: No such file or "
+                        "directory"),
+              std::string::npos)
+        << said;
+    const std::string full = runTerrainGen("-o /dev/full", status, true);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    EXPECT_NE(full.find("writing /dev/full failed: No space left on device"), std::string::npos)
+        << full;
+}
+
+TEST(TerrainGenerator, HelpGivesTheExitStatuses) {
+    const std::string help = runGenerator("--help");
+    EXPECT_NE(help.find("exit status: 0 written; 1 the file cannot be written"), std::string::npos)
+        << help;
 }
 
 TEST(TerrainGenerator, GridOptionsGoTogetherAndNotWithACount) {

@@ -167,8 +167,41 @@ INSTANTIATE_TEST_SUITE_P(
         BadMesh{"hexadecimal", withWordAt(7, 1, "0x10"), 7, 7, "\"0x10\""},
         BadMesh{"exponent without digits", withWordAt(8, 1, "1e"), 8, 8, "\"1e\""},
         BadMesh{"comma as decimal point", withWordAt(9, 1, "1,5"), 9, 9, "\"1,5\""},
-        BadMesh{"one number per line", "1\n2\n3\n4\n5\n6\n7\n8\n9\n1\n2\nx\n", 2, 12, "\"x\""}),
+        BadMesh{"one number per line", "1\n2\n3\n4\n5\n6\n7\n8\n9\n1\n2\nx\n", 2, 12, "\"x\""},
+        // The bytes that the terminal would not show, or would act on, are written out.
+        BadMesh{"a NUL inside a word", withWordAt(20, 3, std::string("1\0x5", 4)), 20, 20,
+                "\"1\\x00x5\" is not a decimal number"},
+        BadMesh{"a byte-order mark", "\xEF\xBB\xBF" + records(4900), 1, 1,
+                "\"\\xEF\\xBB\\xBF1.0\" is not a decimal number (the file starts with a UTF-8 "
+                "byte-order mark"},
+        BadMesh{"binary bytes", withWordAt(21, 0, "\x1B[2J\x7F\xFF"), 21, 21,
+                "\"\\x1B[2J\\x7F\\xFF\""},
+        BadMesh{"a quote and a backslash", withWordAt(22, 0, "a\"b\\c"), 22, 22,
+                "\"a\\\"b\\\\c\""},
+        // Lines end with LF, CR or CR LF, each counted once.
+        BadMesh{"lines ending in CR", "1 2 3 4 5 6 7 8 9\r1 2 3 4 5 6 7 8 9\rx", 3, 3, "\"x\""},
+        BadMesh{"lines ending in CR LF", "1 2 3 4 5 6 7 8 9\r\n\r\n1 2 3 4 5 6 7 8 9\r\nx", 3, 4,
+                "\"x\""},
+        BadMesh{"mixed line ends", "1 2 3\n4 5 6\r7 8 9\r\n\n\rx", 2, 6, "\"x\""}),
     CaseName{});
+
+// A long word is shown cut short after its first 40 bytes, whatever their escapes.
+TEST(MeshFile, ALongWordIsCutShortInTheMessage) {
+    try {
+        read(withWordAt(2, 0, std::string(30, '7') + std::string(30, '\x01')));
+        FAIL() << "no error";
+    } catch (const MeshFileError& error) {
+        const std::string expected =
+            "\"" + std::string(30, '7') + [] {
+                std::string escapes;
+                for (int i = 0; i < 10; ++i) {
+                    escapes += "\\x01";
+                }
+                return escapes;
+            }() + "...\" is not a decimal number";
+        EXPECT_EQ(error.reason(), expected);
+    }
+}
 
 TEST(MeshFile, AnyCountTakesEveryCompleteRecordAndRefusesAPartOne) {
     EXPECT_EQ(read(records(1), RecordCount::atLeastOne).size(), 1u);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "NumberText.h"
+#include "math/QuotedWord.h"
 
 namespace {
 
@@ -29,12 +30,15 @@ constexpr const char* usageText =
     "  --seed N          seeds the random generator of the respawns\n"
     "  --brute-force     tests every triangle, without the collision grid\n"
     "  --stats           writes a summary of the run on standard error\n"
-    "  --help            prints this text\n";
+    "  --help            prints this text\n"
+    "\n"
+    "exit status: 0 done; 1 the terrain or an input line cannot be used, or the memory runs\n"
+    "out (one line on standard error says which and why); 2 the command line is wrong\n";
 
 // A usage error found after CLI11 has read the words: reported like CLI11's own.
 CLI::ValidationError badValue(const std::string& option, const std::string& text,
                               const char* expected) {
-    return CLI::ValidationError(option + ": '" + text + "' is not " + expected);
+    return CLI::ValidationError(option + ": " + quotedWord(text) + " is not " + expected);
 }
 
 float finiteFloat(const std::string& option, const std::string& text) {
@@ -105,9 +109,11 @@ SimCommandLine parseSimCommandLine(int argc, const char* const* argv, std::ostre
             options.ball = ball;
         }
         if (dtOption->count() > 0) {
+            // A step of no time or of negative time would run the ball backwards or not at
+            // all.
             const std::optional<double> dt = parseDouble(dtText);
-            if (!dt) {
-                throw badValue("--dt", dtText, "a finite number of seconds");
+            if (!dt || !(*dt > 0.0)) {
+                throw badValue("--dt", dtText, "a positive finite number of seconds");
             }
             options.dt = *dt;
         }

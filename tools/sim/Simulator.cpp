@@ -147,14 +147,16 @@ int sweep(const SimOptions& options, const std::vector<Patch>& patches, PhysicsE
     std::uint64_t lineNumber = 0;
     while (std::getline(in, line)) {
         ++lineNumber;
-        const std::optional<SweepLine> query = parseSweepLine(line);
+        std::string fault;
+        const std::optional<SweepLine> query = parseSweepLine(line, &fault);
         if (!query) {
             // Every line before this one is answered first.
             answerBlock();
             flushBlock(text, out, true);
             out.flush();
-            err << "trundleball-sim: standard input, line " << lineNumber
-                << ": expected seven finite numbers \"sx sy sz ex ey ez r\"" << std::endl;
+            err << "trundleball-sim: standard input, line " << lineNumber << ": " << fault
+                << "; expected seven finite numbers \"sx sy sz ex ey ez r\", r not negative"
+                << std::endl;
             return 1;
         }
         block.push_back({Vector3(query->start[0], query->start[1], query->start[2]),

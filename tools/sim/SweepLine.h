@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 // One query of the simulator's sweep mode: a line "sx sy sz ex ey ez r" with the start
@@ -12,5 +13,6 @@ struct SweepLine {
 };
 
 // Exactly seven finite numbers separated by blanks or tabs (a carriage return before the
-// line end is allowed), or nothing.
-std::optional<SweepLine> parseSweepLine(std::string_view line);
+// line end is allowed), the last one, the radius, not below 0; or nothing, and then, when
+// fault is given, why not in words that name the word at fault.
+std::optional<SweepLine> parseSweepLine(std::string_view line, std::string* fault = nullptr);

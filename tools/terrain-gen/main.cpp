@@ -22,9 +22,11 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -376,7 +378,15 @@ int main(int argc, char** argv) {
                    "those of the terrain at its own place)")
         ->expected(2);
     app.add_option("-o,--output", options.output, "file to write (default: standard output)");
-    CLI11_PARSE(app, argc, argv);
+    app.footer(
+        "exit status: 0 written; 1 the file cannot be written or the memory runs out (one "
+        "line on standard error says why); 2 the options cannot be used");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        // CLI11 prints the help or the fault; every fault of the options is status 2.
+        return app.exit(error) == 0 ? 0 : 2;
+    }
     if (offset.size() == 2) {
         // Written with six decimals, a coordinate beyond this many units has more digits
         // than a float keeps.
@@ -422,13 +432,16 @@ int main(int argc, char** argv) {
 
     std::ofstream file;
     if (!options.output.empty()) {
+        errno = 0;
         file.open(options.output, std::ios::binary);
         if (!file) {
-            std::cerr << "terrain-gen: cannot write " << options.output << '\n';
+            std::cerr << "terrain-gen: cannot write " << options.output << ": "
+                      << std::strerror(errno != 0 ? errno : EIO) << '\n';
             return 1;
         }
     }
     std::ostream& out = options.output.empty() ? std::cout : file;
+    errno = 0;
 
     if (options.shape == "single") {
         writeSingleTriangle(out, options);
@@ -443,9 +456,13 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    // errno keeps the reason of the last write that failed, if the library set one.
     out.flush();
-    if (!out) {
-        std::cerr << "terrain-gen: writing failed\n";
+    if (options.output.empty() ? !out : !(file.close(), file)) {
+        std::cerr << "terrain-gen: writing "
+                  << (options.output.empty() ? std::string("standard output") : options.output)
+                  << " failed" << (errno != 0 ? std::string(": ") + std::strerror(errno) : "")
+                  << '\n';
         return 1;
     }
     return 0;
