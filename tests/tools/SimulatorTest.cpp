@@ -293,9 +293,12 @@ TEST(SimulatorMesh, TrianglesLeftOutGetTheProgramsWarningAndACount) {
     const std::string prefix = "trundleball: ";
     ASSERT_EQ(programWarning.rfind(prefix, 0), 0u) << programWarning;
     const std::string warning = "trundleball-sim: " + programWarning.substr(prefix.size());
-    EXPECT_NE(warning.find(": 2 of 4 triangles are left out"), std::string::npos) << warning;
-    EXPECT_NE(warning.find("1 with coincident or collinear corners"), std::string::npos);
-    EXPECT_NE(warning.find("1 with an edge longer than the largest float"), std::string::npos);
+    // Both reasons, whole, in the order of their kinds.
+    EXPECT_EQ(warning, "trundleball-sim: " + mesh +
+                           ": 2 of 4 triangles are left out of the contact tests, whole or in "
+                           "part: 1 with coincident or collinear corners (no contact at all), 1 "
+                           "with an edge longer than the largest float (those edges, and the face "
+                           "with edge 0, take part in no contact)\n");
 
     for (const char* mode : {"run", "sweep"}) {
         SCOPED_TRACE(mode);

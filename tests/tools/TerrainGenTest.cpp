@@ -519,7 +519,10 @@ TEST(TerrainGenerator, HelpGivesTheExitStatuses) {
 TEST(TerrainGenerator, GridOptionsGoTogetherAndNotWithACount) {
     for (const char* arguments :
          {"--columns 49", "--rows 50 --half-width 22", "--columns 10 --rows 10 --triangles 200",
-          "--shape single --columns 2 --rows 2", "--columns 20000 --rows 20000"}) {
+          "--shape single --columns 2 --rows 2", "--columns 20000 --rows 20000",
+          // Past 2^31 and 2^32 quads, where a product in 32 bits would wrap to a small count.
+          "--columns 46341 --rows 46341", "--columns 65536 --rows 65536",
+          "--columns 50000000 --rows 86"}) {
         int status = 0;
         const std::string output = runGenerator(arguments, status);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << arguments;
