@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -162,6 +163,14 @@ void checkWorld(const World& world, std::size_t recordCount, const std::string& 
 }
 
 }  // namespace
+
+// The world says on standard error which triangles it leaves out. The fuzzer's log is to
+// show its own lines and the faults it finds, so those warnings go nowhere (the checks
+// below write to stderr directly, not through std::cerr).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    std::cerr.rdbuf(nullptr);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
