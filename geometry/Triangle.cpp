@@ -264,8 +264,13 @@ void Triangle::computeFrame(int k, FrameAngles angles, StandardCopy& auxiliary,
     const Vector3 start = a0;
     stack.push();
 
-    // Take the other two vertices relative to the edge's start.
-    a1 -= a0;
+    // Take the other two vertices relative to the edge's start. On a triangle beyond the
+    // range of floats the remaining vertex's offset may overflow although the edge's does
+    // not (the other edge at that vertex is the one too long): it is then rotated at half
+    // its size, which is exact and which the rotations, being linear, only scale, and
+    // doubled at the end, where it is finite whenever the vertex's place in the frame is.
+    const bool halved = !(a1 - a0).isFinite() && a1.isFinite() && a0.isFinite();
+    a1 = halved ? a1 * 0.5f - a0 * 0.5f : a1 - a0;
     a2 -= a0;
     a0 = Vector3(0.0f, 0.0f, 0.0f);
 
@@ -286,6 +291,9 @@ void Triangle::computeFrame(int k, FrameAngles angles, StandardCopy& auxiliary,
     stack.rotate(second.angle, second.axis.x, second.axis.y, second.axis.z);
     rotateInPlace(a1, stack.current());
     a1.y = 0.0f;
+    if (halved) {
+        a1 = a1 * 2.0f;
+    }
 
     // The frame: world point p goes to R2(R1(p - start)).
     stack.loadIdentity();

@@ -112,6 +112,27 @@ float earliestRootOf(float a, float b, float c) {
     return inStep(t2) ? t2 : noContact;
 }
 
+// The x at height z of the line of edge V0-V1, from the origin to S1, in frame 0:
+// s1x z / s1z. On a triangle beyond the range of floats the product can overflow where the
+// line's x does not; then the same with the division first.
+float lineXOfEdgeToS1(const ContactData& shape, float z) {
+    const float x = shape.s1x * z / shape.s1z;
+    return std::isfinite(x) || !std::isfinite(z) ? x : shape.s1x * (z / shape.s1z);
+}
+
+// The x at height z of the line of edge V2-V1, from S2 to S1, in frame 0. On a triangle
+// whose edge V1-V2 is longer than the largest float, s1x - s2x overflows; then the line's
+// x as the mean of s2x and s1x weighted by the height.
+float lineXOfEdgeS2S1(const ContactData& shape, float z) {
+    const float x =
+        shape.s2x + (shape.s1x - shape.s2x) * (z - shape.s2z) / (shape.s1z - shape.s2z);
+    if (std::isfinite(x) || !std::isfinite(z)) {
+        return x;
+    }
+    const float along = (z - shape.s2z) / (shape.s1z - shape.s2z);
+    return shape.s2x * (1.0f - along) + shape.s1x * along;
+}
+
 bool insideStandardTriangle(const ContactData& shape, float x, float z, float tolerance) {
     // In frame 0 the triangle is the origin, S1 = (x, 0, z >= 0) and S2 = (L0, 0, 0).
     // Edge V0-V1, from the origin to S1: the contact must not lie left of its line.
@@ -119,14 +140,12 @@ bool insideStandardTriangle(const ContactData& shape, float x, float z, float to
         if (!(x > -tolerance)) {
             return false;
         }
-    } else if (!(shape.s1x * z / shape.s1z - x <= tolerance)) {
+    } else if (!(lineXOfEdgeToS1(shape, z) - x <= tolerance)) {
         return false;
     }
 
     // Edge V2-V1, from S2 to S1: the contact must not lie right of its line.
-    const float lineX =
-        shape.s2x + (shape.s1x - shape.s2x) * (z - shape.s2z) / (shape.s1z - shape.s2z);
-    if (!(x - lineX <= tolerance)) {
+    if (!(x - lineXOfEdgeS2S1(shape, z) <= tolerance)) {
         return false;
     }
 

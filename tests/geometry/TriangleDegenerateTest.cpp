@@ -168,3 +168,35 @@ TEST(TriangleDegenerate, EdgesLongerThanTheLargestFloatAreLeftOutAndNamed) {
         EXPECT_TRUE(t.getStandardCopy()->getVertex(i)->isFinite());
     }
 }
+
+// When the edge too long for floats is edge 1 or 2, frame 0 still holds the face (edge 0
+// and the remaining vertex fit), and every other edge its own: only that edge is left out.
+TEST(TriangleDegenerate, OnlyTheEdgeBeyondFloatsIsLeftOutWhenItIsNotEdgeZero) {
+    struct Wide {
+        const char* what;
+        Vector3 v0, v1, v2;
+        int overflowing;
+    };
+    const Wide cases[] = {
+        {"edge 2, V1 to V2", {0, 0, 1.5e38f}, {1.8e38f, 0, 0}, {-1.8e38f, 0, 0}, 2},
+        {"edge 1, V0 to V1", {1.8e38f, 0, 0}, {-1.8e38f, 0, 0}, {0, 0, 1.5e38f}, 1},
+    };
+    for (const Wide& c : cases) {
+        SCOPED_TRACE(c.what);
+        VertexStore store;
+        const Triangle t = store.build(c.v0, c.v1, c.v2);
+        EXPECT_EQ(t.getDefect(), TriangleDefect::beyondFloatRange);
+        EXPECT_TRUE(t.hasUsableFace());
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(t.hasUsableEdge(k), k != c.overflowing) << "edge " << k;
+        }
+        // The standard copy is the triangle in frame 0: S1 as far from the origin as V1 is
+        // from V0, within the frame's rounding.
+        const Vector3 s1 = *t.getStandardCopy()->getVertex(1);
+        ASSERT_TRUE(s1.isFinite()) << s1;
+        EXPECT_GT(s1.z, 0.0f);
+        const double dx = double(c.v1.x) - c.v0.x, dz = double(c.v1.z) - c.v0.z;
+        EXPECT_NEAR(std::hypot(double(s1.x), double(s1.z)), std::hypot(dx, dz),
+                    1e-5 * std::hypot(dx, dz));
+    }
+}

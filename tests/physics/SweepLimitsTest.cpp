@@ -51,6 +51,22 @@ const std::vector<Drop>& drops() {
          0.5f,
          0,
          TriangleDefect::thinnerThanRounding},
+        // Beyond the range of floats, with the edge that overflows not edge 0: the face,
+        // placed by frame 0, still stops the ball; only the overflowing edge is left out.
+        {"3.6e38 wide, edge 2 (V1 to V2) beyond floats",
+         {0, 0, 1.5e38f},
+         {1.8e38f, 0, 0},
+         {-1.8e38f, 0, 0},
+         0,
+         5e37f,
+         TriangleDefect::beyondFloatRange},
+        {"3.6e38 wide, edge 1 (V0 to V1) beyond floats",
+         {1.8e38f, 0, 0},
+         {-1.8e38f, 0, 0},
+         {0, 0, 1.5e38f},
+         0,
+         5e37f,
+         TriangleDefect::beyondFloatRange},
     };
     return all;
 }
