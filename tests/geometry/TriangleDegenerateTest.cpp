@@ -45,6 +45,13 @@ const Case kAtTheLimits[] = {
     {"too thin along x for the arc cosine", {0, 0, 0}, {0.5f, 0, 1e-6f}, {1, 0, 0}},
     {"sliver 10000 by 2", {0, 0, 0}, {10000, 0, 2}, {2, 0, 0}},
     {"sliver 1e-7 high along a diagonal", {0, 0, 0}, {0.5f, 0.5f, 0.5f + 1e-7f}, {1, 1, 1}},
+    // Edge 0 tilted too little for the arc cosine of its direction (which reads as 1, no
+    // turn), with V1 on the x axis: the arc cosines leave V1 exactly on the edge's line, and
+    // the frame is made again from arc tangents; after the edge's turn V1 lies below the
+    // plane y = 0 when the edge rises (turned about -x into z > 0), above it when it falls.
+    {"edge 0 rising 1e-5, V1 on the x axis", {0, 0, 0}, {0.5f, 0, 0}, {1, 1e-5f, 0}},
+    {"edge 0 falling 1e-5, V1 on the x axis", {0, 0, 0}, {0.5f, 0, 0}, {1, -1e-5f, 0}},
+    {"edge 0 rising 3e-4 and across, V1 on the x axis", {0, 0, 0}, {0.5f, 0, 0}, {1, 3e-4f, 1e-5f}},
     {"level, edge along -x at 44/49",
      {8.53061199f, 6.25662947f, -21.1200008f},
      {8.53061199f, 8, -22},
