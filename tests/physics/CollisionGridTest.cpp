@@ -324,6 +324,27 @@ INSTANTIATE_TEST_SUITE_P(CollisionGrid, FarFieldVertices,
                              return std::string(info.param.name);
                          });
 
+// The long slivers far out hold triangles whose frames are too tilted to bound: every
+// query visits them, even one far away from all of them, so the comparisons on these
+// terrains meet them.
+TEST(CollisionGrid, FarSliversHaveTrianglesThatEveryQueryVisits) {
+    const GridTerrain* slivers = nullptr;
+    for (const auto& terrain : terrains()) {
+        slivers = terrain->name == "far slivers" ? terrain.get() : slivers;
+    }
+    ASSERT_NE(slivers, nullptr);
+    const CollisionGrid grid(slivers->patch);
+    std::vector<CollisionGrid::Candidate> candidates;
+    CollisionGrid::FeatureReach reach;
+    grid.candidates({-9000.0f, 500.0f, -9000.0f}, {-9000.0f, 499.0f, -9000.0f}, 0.1f, 1e-5f,
+                    candidates, reach);
+    EXPECT_FALSE(candidates.empty());
+    for (const CollisionGrid::Candidate& c : candidates) {
+        EXPECT_TRUE(c.always) << "triangle " << c.index;
+        EXPECT_FALSE(slivers->patch.getTriangle(c.index)->isDegenerate());
+    }
+}
+
 TEST(CollisionGrid, ListsFewTrianglesForABallNearTheTerrain) {
     const Patch& patch = terrains()[0]->patch;
     const CollisionGrid grid(patch);

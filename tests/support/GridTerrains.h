@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,8 @@
 
 // Terrains of several kinds for the collision grid and the search, each in one patch:
 // rolling hills, steep spikes, triangles far from the origin (with a wall, a face turned
-// down, a needle and degenerate ones), large triangles near it, and hills 5000 units out.
+// down, a needle and degenerate ones), large triangles near it, hills 5000 units out, and
+// long slivers there.
 // A terrain for the grid: its triangles in one patch.
 struct GridTerrain {
     std::string name;
@@ -103,6 +105,29 @@ inline const std::vector<std::unique_ptr<GridTerrain>>& terrains() {
     farDiagonal->name = "5000 out along the diagonal";
     addHeightField(*farDiagonal, 8, 0.87f, -3539.0f, 3532.1f, farHills);
     all.push_back(std::move(farDiagonal));
+
+    // Long slivers 5000 units out, their edges within 1e-3 of the x axis, heights a few
+    // thousandths of their length: of 1200, a few have frames so tilted by the arc
+    // cosines (the edge's direction reads as nearly exact) that every query visits them.
+    auto slivers = std::make_unique<GridTerrain>();
+    slivers->name = "far slivers";
+    {
+        std::mt19937 random(3);
+        std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+        for (int n = 0; n < 1200; ++n) {
+            const float length = 2.0f + 8.0f * std::fabs(unit(random));
+            const float height = length * (0.002f + 0.01f * std::fabs(unit(random)));
+            const Vector3 a(5000.0f + 20.0f * unit(random), unit(random),
+                            3000.0f + 20.0f * unit(random));
+            const Vector3 direction(1.0f, 1e-3f * unit(random), 1e-3f * unit(random));
+            const Vector3 c = a + direction * length;
+            const float along = 0.3f + 0.4f * std::fabs(unit(random));
+            const Vector3 b = a + direction * (length * along) +
+                              Vector3(0.0f, 0.01f * height * unit(random), height);
+            slivers->add(a, b, c);
+        }
+    }
+    all.push_back(std::move(slivers));
 
     for (const auto& terrain : all) {
         terrain->triangles.linkNeighbours();
