@@ -33,4 +33,21 @@ for input in sweep.csv bad-row.csv; do
     [ ! -e refused.png ] || fail "$input: a picture was written"
 done
 
+# The path breaks once at each respawn, and nowhere else: on runs whose respawns the
+# simulator counts, at rest and at the bounce bound.
+for ball in "0 3 0 0 0 0" "2.5 1 -3.5 6 0 -4"; do
+    # shellcheck disable=SC2086 # the ball's six numbers
+    "$SIM" run --mesh "$SOURCE_DIR/data/testfile.txt" --steps 4000 --seed 4 --ball $ball --stats \
+        >known.csv 2>known.stats
+    respawns=$(sed -n 's/^respawns: \([0-9]*\).*/\1/p' known.stats)
+    [ "${respawns:-0}" -ge 2 ] || fail "ball $ball: too few respawns to count: $(cat known.stats)"
+    "$PLOT" --data known.csv >known.dat
+    breaks=$(grep -c '^$' known.dat || true)
+    rows=$(grep -vc '^$' known.dat)
+    [ "$rows" -eq 4000 ] || fail "ball $ball: $rows rows of columns, not one per step"
+    [ "$breaks" -eq "$respawns" ] ||
+        fail "ball $ball: the path breaks $breaks times, at $respawns respawns"
+    note "ball $ball: $respawns respawns, $breaks breaks"
+done
+
 echo "plot_run: all checks passed"
