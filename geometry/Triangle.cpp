@@ -1,6 +1,7 @@
 #include "geometry/Triangle.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cmath>
 #include <ostream>
@@ -35,13 +36,27 @@ struct Triangle::StandardCopy {
     }
 };
 
-// One allocation per triangle for all that its copies share: the auxiliary triangle of
-// frame 0 (whose vertex 2 is edge end 0) and edge ends 1 and 2. Edges 2 and 1 are
-// computed on a scratch auxiliary triangle that lives only during the construction.
+// One allocation per triangle for all that its copies share: the floats of its standard
+// copy that vary, the length of each edge in its frame, and the standard copy itself, made
+// only when someone asks for it. Every frame is computed on a scratch auxiliary triangle
+// that lives only during the construction; of frame 0's, the standard copy, only these
+// values are kept: its vertex 0 is the origin, vertex 1 (s1x, 0, s1z) and vertex 2
+// (edgeLength[0], 0, 0), and the other values are exact zeros.
 struct Triangle::FrameStore {
-    StandardCopy standard;
-    // Edge ends 1 and 2, in this order.
-    Vector3 laterEdgeEnds[2];
+    float s1x = 0.0f;
+    float s1z = 0.0f;
+    // The far end of edge k in frame k is (edgeLength[k], 0, 0).
+    float edgeLength[3] = {0.0f, 0.0f, 0.0f};
+    // Whether the standard copy was put at the origin (a triangle whose frame 0 cannot be
+    // used); its auxiliary triangle is then built on three points at the origin.
+    bool standardAtOrigin = false;
+    // The standard copy, once asked for; made by whichever thread asks first.
+    mutable std::atomic<StandardCopy*> standard{nullptr};
+
+    FrameStore() = default;
+    FrameStore(const FrameStore&) = delete;
+    FrameStore& operator=(const FrameStore&) = delete;
+    ~FrameStore() { delete standard.load(); }
 };
 
 namespace {
@@ -233,9 +248,8 @@ void Triangle::computeFrames(MatrixStack& stack) {
     // one left in the standard copy. A frame that the arc cosines cannot resolve (a
     // sliver whose remaining vertex they leave on the edge's line) is computed again with
     // angles from arc tangents.
-    StandardCopy scratch;
+    StandardCopy auxiliary;
     for (int k = 2; k >= 0; --k) {
-        StandardCopy& auxiliary = k == 0 ? frameStore->standard : scratch;
         for (const FrameAngles angles : {FrameAngles::arcCosine, FrameAngles::arcTangent}) {
             auxiliary.fill(*vertices[0], *vertices[1], *vertices[2], k);
             computeFrame(k, angles, auxiliary, stack);
@@ -243,13 +257,12 @@ void Triangle::computeFrames(MatrixStack& stack) {
                 break;
             }
         }
-        const Vector3* end = auxiliary.triangle.getVertex(2);
-        if (k > 0) {
-            frameStore->laterEdgeEnds[k - 1] = *end;
-            edgeEnds[k] = &frameStore->laterEdgeEnds[k - 1];
-        } else {
-            // Edge end 0 is the standard copy's own vertex 2.
-            edgeEnds[0] = end;
+        // The edge's end lies on +x, exactly: (length, 0, 0).
+        frameStore->edgeLength[k] = auxiliary.triangle.getVertex(2)->x;
+        if (k == 0) {
+            // So does the standard copy's vertex 1 in the plane y = 0: (x, 0, z).
+            frameStore->s1x = auxiliary.triangle.getVertex(1)->x;
+            frameStore->s1z = auxiliary.triangle.getVertex(1)->z;
         }
     }
 }
@@ -324,24 +337,22 @@ void Triangle::judgeFrames() {
     // replaced by zeros and identities, so that nothing hands out a not-a-number.
     bool allEdges = true;
     for (int k = 0; k < 3; ++k) {
-        const Vector3& end = *edgeEnds[k];
-        edgeUsable[k] = frames[k].isFinite() && end.isFinite() && end.x > 0.0f;
+        const float length = frameStore->edgeLength[k];
+        edgeUsable[k] = frames[k].isFinite() && std::isfinite(length) && length > 0.0f;
         allEdges = allEdges && edgeUsable[k];
     }
-    const Triangle& copy = frameStore->standard.triangle;
-    const Vector3& remaining = *copy.getVertex(1);
-    faceUsable = edgeUsable[0] && remaining.isFinite() && remaining.z > 0.0f;
+    const bool remainingFinite = std::isfinite(frameStore->s1x) && std::isfinite(frameStore->s1z);
+    faceUsable = edgeUsable[0] && remainingFinite && frameStore->s1z > 0.0f;
 
-    const Vector3 origin(0.0f, 0.0f, 0.0f);
     for (int k = 0; k < 3; ++k) {
         if (!edgeUsable[k]) {
             frames[k] = Matrix4::identity();
             if (k > 0) {
-                frameStore->laterEdgeEnds[k - 1] = origin;
+                frameStore->edgeLength[k] = 0.0f;
             }
         }
     }
-    if (!edgeUsable[0] || !remaining.isFinite()) {
+    if (!edgeUsable[0] || !remainingFinite) {
         resetStandardCopy();
     }
     if (!allEdges) {
@@ -352,9 +363,10 @@ void Triangle::judgeFrames() {
 }
 
 void Triangle::resetStandardCopy() {
-    const Vector3 origin(0.0f, 0.0f, 0.0f);
-    frameStore->standard.fill(origin, origin, origin, 0);
-    edgeEnds[0] = frameStore->standard.triangle.getVertex(2);
+    frameStore->s1x = 0.0f;
+    frameStore->s1z = 0.0f;
+    frameStore->edgeLength[0] = 0.0f;
+    frameStore->standardAtOrigin = true;
 }
 
 void Triangle::becomeDegenerate(TriangleDefect why, bool frameless) {
@@ -369,11 +381,10 @@ void Triangle::becomeDegenerate(TriangleDefect why, bool frameless) {
     if (frameless) {
         return;
     }
-    // A standard copy and edge ends at the origin, so that nothing reads a null pointer.
+    // A standard copy and edge ends at the origin.
     resetStandardCopy();
     for (int k = 1; k < 3; ++k) {
-        frameStore->laterEdgeEnds[k - 1] = Vector3(0.0f, 0.0f, 0.0f);
-        edgeEnds[k] = &frameStore->laterEdgeEnds[k - 1];
+        frameStore->edgeLength[k] = 0.0f;
     }
 }
 
@@ -395,11 +406,43 @@ const Matrix4* Triangle::getFrame(int k) const {
 }
 
 Vector3 Triangle::getEdgeEnd(int k) const {
-    return edgeEnds[k] != nullptr ? *edgeEnds[k] : Vector3(0.0f, 0.0f, 0.0f);
+    return frameStore ? Vector3(frameStore->edgeLength[k], 0.0f, 0.0f) : Vector3(0.0f, 0.0f, 0.0f);
+}
+
+Vector3 Triangle::getStandardVertex(int j) const {
+    if (!frameStore || j == 0) {
+        return Vector3(0.0f, 0.0f, 0.0f);
+    }
+    return j == 1 ? Vector3(frameStore->s1x, 0.0f, frameStore->s1z)
+                  : Vector3(frameStore->edgeLength[0], 0.0f, 0.0f);
 }
 
 const Triangle* Triangle::getStandardCopy() const {
-    return frameStore ? &frameStore->standard.triangle : nullptr;
+    if (!frameStore) {
+        return nullptr;
+    }
+    StandardCopy* made = frameStore->standard.load(std::memory_order_acquire);
+    if (made != nullptr) {
+        return &made->triangle;
+    }
+    // The auxiliary triangle of frame 0 as the construction left it: built on the vertex
+    // values (which gave it its normal), then moved into the frame, or on three points at
+    // the origin.
+    auto fresh = std::make_unique<StandardCopy>();
+    const Vector3 origin(0.0f, 0.0f, 0.0f);
+    if (frameStore->standardAtOrigin) {
+        fresh->fill(origin, origin, origin, 0);
+    } else {
+        fresh->fill(*vertices[0], *vertices[1], *vertices[2], 0);
+        for (int j = 0; j < 3; ++j) {
+            *fresh->triangle.getVertex(j) = getStandardVertex(j);
+        }
+    }
+    // Whichever thread made it first gives it to all.
+    if (frameStore->standard.compare_exchange_strong(made, fresh.get(), std::memory_order_acq_rel)) {
+        made = fresh.release();
+    }
+    return &made->triangle;
 }
 
 bool Triangle::isDegenerate() const {

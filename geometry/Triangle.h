@@ -54,7 +54,8 @@ enum class FrameAngles {
 
 class Triangle {
     // What the full construction keeps and every copy shares, in one heap block: the
-    // standard copy and the far ends of edges 1 and 2.
+    // floats of the standard copy that vary, the edges' lengths in their frames, and the
+    // standard copy once it is asked for.
     struct FrameStore;
 
   public:
@@ -110,8 +111,12 @@ class Triangle {
     // The far end (Lk, 0, 0) of edge k in frame k; (0, 0, 0) for a frameless triangle.
     Vector3 getEdgeEnd(int k) const;
     // This triangle in the coordinates of frame 0: vertex 0 at the origin, vertex 1 at
-    // (x, 0, z) with z >= 0, vertex 2 at (L0, 0, 0). Null for a frameless triangle.
+    // (x, 0, z) with z >= 0, vertex 2 at (L0, 0, 0). Null for a frameless triangle. Made
+    // when it is first asked for, and shared by the copies of this triangle.
     const Triangle* getStandardCopy() const;
+    // The value of vertex j of the standard copy, without making it; the origin for a
+    // frameless triangle.
+    Vector3 getStandardVertex(int j) const;
     // No triangle at all: nothing of it takes part in a contact test.
     bool isDegenerate() const;
     // Whether the face test, and the edge test of edge k, can run on this triangle's
@@ -171,8 +176,6 @@ class Triangle {
     // line of its own (see TriangleSlots).
     Matrix4 frames[3] = {Matrix4::identity(), Matrix4::identity(), Matrix4::identity()};
     Vector3* vertices[3] = {nullptr, nullptr, nullptr};
-    // Into the frame store (edge end 0 is the standard copy's vertex 2); null without one.
-    const Vector3* edgeEnds[3] = {nullptr, nullptr, nullptr};
     Vector3 normal;
     // The neighbours added one by one, after those of the shared table (if any).
     std::vector<Triangle*> neighbours;

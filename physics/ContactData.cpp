@@ -26,12 +26,9 @@ ContactData ContactData::of(const Triangle& triangle) {
         data.edgeLength[k] = triangle.getEdgeEnd(k).x;
         data.edgeUsable[k] = triangle.hasUsableEdge(k);
     }
-    const Triangle* standard = triangle.getStandardCopy();
-    if (standard == nullptr) {
-        return data;
-    }
-    const Vector3 s1 = *standard->getVertex(1);
-    const Vector3 s2 = *standard->getVertex(2);
+    // Read without making the standard copy, which the search never needs whole.
+    const Vector3 s1 = triangle.getStandardVertex(1);
+    const Vector3 s2 = triangle.getStandardVertex(2);
     data.s1x = s1.x;
     data.s1z = s1.z;
     data.s2x = s2.x;

@@ -6,6 +6,8 @@
 
 #include <memory>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "geometry/TriangleTestHelpers.h"
 
@@ -50,6 +52,43 @@ TEST_F(TriangleRecord, CopySharesEdgeEndsAndStandardCopyButNotNeighbours) {
     copy.addNeighbour(&third);
     EXPECT_EQ(copy.getNeighbours().size(), 2u);
     EXPECT_EQ(original.getNeighbours().size(), 1u);
+}
+
+// The standard copy, made when first asked for: by copies before and after, and by threads
+// that ask at once, the same one; with the values the construction leaves (the vertices
+// in frame 0, and the normal and defect of the triangle's own vertex values).
+TEST_F(TriangleRecord, TheStandardCopyIsMadeOnceWhenFirstAskedFor) {
+    const Triangle before = original;
+    const Triangle* standard = original.getStandardCopy();
+    const Triangle after = original;
+    EXPECT_EQ(before.getStandardCopy(), standard);
+    EXPECT_EQ(after.getStandardCopy(), standard);
+    for (int j = 0; j < 3; ++j) {
+        EXPECT_EQ(*standard->getVertex(j), original.getStandardVertex(j)) << "vertex " << j;
+    }
+    EXPECT_EQ(*standard->getVertex(2), original.getEdgeEnd(0));
+    const Triangle own(original.getVertex(0), original.getVertex(1), original.getVertex(2), true);
+    EXPECT_EQ(standard->getNormal(), own.getNormal());
+    EXPECT_EQ(standard->getDefect(), own.getDefect());
+
+    Triangle fresh = store.build({1, 2, 3}, {4, 2, 3}, {1, 2, 7});
+    std::vector<const Triangle*> seen(8, nullptr);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        threads.emplace_back([&fresh, &seen, i] { seen[i] = fresh.getStandardCopy(); });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    for (const Triangle* s : seen) {
+        EXPECT_EQ(s, seen.front());
+    }
+    // A degenerate triangle's standard copy lies at the origin.
+    const Triangle flat = store.build({0, 0, 0}, {1, 1, 1}, {2, 2, 2});
+    for (int j = 0; j < 3; ++j) {
+        EXPECT_EQ(*flat.getStandardCopy()->getVertex(j), Vector3(0, 0, 0));
+    }
+    EXPECT_EQ(flat.getStandardCopy()->getNormal(), Vector3(0, 0, 0));
 }
 
 TEST_F(TriangleRecord, DestroyingACopyLeavesTheOriginalUsable) {
