@@ -143,6 +143,18 @@ int sweep(const SimOptions& options, const std::vector<Patch>& patches, PhysicsE
         }
         block.clear();
     };
+    // A program that writes a line and waits for its row gets it: whenever no further
+    // input is ready (the stream's buffer is empty and the pipe or terminal behind it has
+    // nothing waiting), the lines read so far are answered and their rows written out.
+    // While input streams, the blocks fill as before.
+    const auto answerIfInputWaits = [&] {
+        if (in.rdbuf()->in_avail() <= 0) {
+            answerBlock();
+            flushBlock(text, out, true);
+            out.flush();
+        }
+    };
+    answerIfInputWaits();
     std::string line;
     std::uint64_t lineNumber = 0;
     while (std::getline(in, line)) {
@@ -164,6 +176,7 @@ int sweep(const SimOptions& options, const std::vector<Patch>& patches, PhysicsE
         if (block.size() == sweepBlock) {
             answerBlock();
         }
+        answerIfInputWaits();
     }
     answerBlock();
     flushBlock(text, out, true);
