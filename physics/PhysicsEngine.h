@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -34,6 +35,18 @@ struct PhysicsStats {
     // Triangles of the collision grid's list whose tests the sweep skipped: their bound
     // shows that they cannot report a contact early enough to matter.
     std::uint64_t trianglesSkippedByBound = 0;
+
+    // Takes in the counts of another engine's searches: the sums, and the longer chain.
+    void add(const PhysicsStats& other) {
+        bounces += other.bounces;
+        respawns += other.respawns;
+        bounceBoundHits += other.bounceBoundHits;
+        nonFiniteRespawns += other.nonFiniteRespawns;
+        longestBounceChain = std::max(longestBounceChain, other.longestBounceChain);
+        trianglesTested += other.trianglesTested;
+        patchesRejectedByBox += other.patchesRejectedByBox;
+        trianglesSkippedByBound += other.trianglesSkippedByBound;
+    }
 };
 
 // Moves the ball: the time step with bounce and respawn, the search of a patch for the
@@ -70,6 +83,15 @@ class PhysicsEngine {
     // order reads most of it from memory); with brute force on, as given.
     std::vector<std::size_t> sweepOrder(const std::vector<Sweep>& sweeps,
                                         const std::vector<Patch>& patches);
+
+    // Builds what the search keeps over the patch list now, if it is not built yet, so
+    // that copies of the engine made afterwards share it (each may then search from a
+    // thread of its own; nothing they share changes).
+    void prepare(const std::vector<Patch>& patches) {
+        if (!bruteForce) {
+            indexFor(patches);
+        }
+    }
 
     // With brute force on, earliestContact asks every patch, and sweepPatch runs all seven
     // contact tests on every triangle of a reachable patch, in list order, instead of

@@ -26,23 +26,23 @@ std::int32_t colourIndexOf(std::size_t group) {
     return Terrain::colourIndexStep * static_cast<std::int32_t>(group + 1);
 }
 
-// The cores this process may run on: its affinity mask, which taskset and container
-// limits narrow; the machine's count where the mask cannot be read.
-std::size_t usableCores() {
+// One thread per usable core, at most maxBuildThreads and one per patch; at least one.
+std::size_t automaticThreadCount(std::size_t records) {
+    return std::max<std::size_t>(
+        1, std::min({Terrain::usableCores(), Terrain::maxBuildThreads, groupCount(records)}));
+}
+
+}  // namespace
+
+std::size_t Terrain::usableCores() {
+    // The affinity mask, which taskset and container limits narrow; the machine's count
+    // where the mask cannot be read.
     cpu_set_t mask;
     if (sched_getaffinity(0, sizeof mask, &mask) == 0) {
         return static_cast<std::size_t>(std::max(1, CPU_COUNT(&mask)));
     }
     return std::max(1u, std::thread::hardware_concurrency());
 }
-
-// One thread per usable core, at most maxBuildThreads and one per patch; at least one.
-std::size_t automaticThreadCount(std::size_t records) {
-    return std::max<std::size_t>(
-        1, std::min({usableCores(), Terrain::maxBuildThreads, groupCount(records)}));
-}
-
-}  // namespace
 
 Terrain::Terrain(const std::vector<MeshRecord>& records, const PatchDone& patchDone,
                  std::size_t threads)

@@ -38,6 +38,8 @@ class Terrain {
     // per patch. Fewer build it when workers cannot be started.
     static constexpr std::size_t automaticThreads = 0;
     static constexpr std::size_t maxBuildThreads = 8;
+    // The cores that this process may run on (at least one).
+    static std::size_t usableCores();
 
     // A record with points P, Q, R in file order becomes the triangle V0 = Q, V1 = P,
     // V2 = R, whose normal points along (P - Q) x (R - Q).

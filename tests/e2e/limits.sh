@@ -79,6 +79,19 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null && command -v prlimit >
         note "at most $limit processes: $(grep 'linked in' "$WORK/nproc$limit.stats")"
     done
     grep -q "on 1 thread$" "$WORK/nproc1.stats" || fail "one process: more than one thread"
+    # The sweep mode's threads too: their shares fall to the main thread.
+    awk 'BEGIN { for (i = 0; i < 5000; i++) printf "%.3f 5 %.3f %.3f -5 %.3f 0.1\n", i % 41 - 20, i % 37 - 18, i % 41 - 19.5, i % 37 - 18.2 }' \
+        >"$WORK/lines.txt"
+    chmod 644 "$WORK/lines.txt"
+    "$SIM" sweep --mesh "$WORK/spikes.txt" --threads 8 <"$WORK/lines.txt" >"$WORK/sweep-all.csv"
+    status=0
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+        setpriv --reuid=65534 --regid=65534 --clear-groups \
+        prlimit --nproc=1 "$WORK/sim" sweep --mesh "$WORK/spikes.txt" --threads 8 \
+        <"$WORK/lines.txt" >"$WORK/sweep-one.csv" 2>"$WORK/sweep-one.err" || status=$?
+    [ "$status" -eq 0 ] || fail "sweep, one process: exit status $status: $(cat "$WORK/sweep-one.err")"
+    cmp -s "$WORK/sweep-all.csv" "$WORK/sweep-one.csv" || fail "sweep, one process: the rows differ"
+    note "sweep with 8 threads asked, one process allowed: the same $(wc -l <"$WORK/sweep-one.csv") rows"
 else
     note "process limits skipped: they bind only an unprivileged user, and root is needed to become one"
 fi

@@ -199,6 +199,10 @@ TEST(SimCommandLine, SweepTakesMeshBruteForceAndStats) {
     EXPECT_EQ(p.result.options->mode, SimOptions::Mode::sweep);
     EXPECT_EQ(p.result.options->meshPath, "m.txt");
     EXPECT_TRUE(p.result.options->bruteForce);
+    EXPECT_EQ(p.result.options->threads, 0u) << "one per core unless asked";
+    const Parsed threads = parse({"sweep", "--threads", "256"});
+    ASSERT_TRUE(threads.result.options.has_value()) << threads.err;
+    EXPECT_EQ(threads.result.options->threads, 256u);
 }
 
 TEST(SimCommandLine, HelpGoesToStandardOutputWithStatusZero) {
@@ -253,6 +257,10 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"ball_not_a_number", {"run", "--ball", "1", "2", "3", "4", "5", "x"}},
         UsageCase{"negative_seed", {"run", "--seed", "-3"}},
         UsageCase{"run_option_in_sweep", {"sweep", "--steps", "3"}},
+        UsageCase{"no_threads", {"sweep", "--threads", "0"}},
+        UsageCase{"too_many_threads", {"sweep", "--threads", "257"}},
+        UsageCase{"fractional_threads", {"sweep", "--threads", "1.5"}},
+        UsageCase{"threads_in_run", {"run", "--threads", "2"}},
         UsageCase{"stray_word", {"run", "extra"}}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -210,6 +211,54 @@ TEST(SimulatorSweep, TouchesACorner200UnitsOutAsAtTheOrigin) {
     EXPECT_EQ(rows[1].substr(rows[1].find(',')), ",0,1,0");
 }
 
+// The threads give the rows of one thread, byte for byte, on a terrain and lines of many
+// kinds (and brute force the same); a line that cannot be read in the middle of a later
+// share ends the output after every row before it, with that line's number, as on one.
+TEST(SimulatorSweep, ThreadsGiveTheRowsOfOneThread) {
+    std::string meshText;
+    for (int i = 0; i < 20; ++i) {
+        for (int j = 0; j < 20; ++j) {
+            const int h = (i * 7 + j * 3) % 5;
+            meshText += std::to_string(i) + " " + std::to_string(h) + " " + std::to_string(j + 1) +
+                        " " + std::to_string(i) + " 0 " + std::to_string(j) + " " +
+                        std::to_string(i + 1) + " 1 " + std::to_string(j) + "\n";
+        }
+    }
+    const std::string mesh = writeMesh("field.txt", meshText);
+    std::string input;
+    for (int n = 0; n < 9000; ++n) {
+        const double x = (n * 37 % 2000) / 100.0;
+        const double z = (n * 53 % 2000) / 100.0;
+        const double r = 0.05 + (n % 7) * 0.05;
+        input += std::to_string(x) + " 6 " + std::to_string(z) + " " + std::to_string(x + 0.3) +
+                 " -1 " + std::to_string(z - 0.2) + " " + std::to_string(r) + "\n";
+    }
+    const SimResult one = simulate({"sweep", "--mesh", mesh, "--threads", "1"}, input);
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(lines(one.out).size(), 9001u);
+    for (const char* threads : {"2", "4", "7"}) {
+        const SimResult many = simulate({"sweep", "--mesh", mesh, "--threads", threads}, input);
+        EXPECT_EQ(many.status, 0) << many.err;
+        EXPECT_EQ(many.out, one.out) << threads << " threads";
+    }
+    const SimResult brute =
+        simulate({"sweep", "--mesh", mesh, "--threads", "4", "--brute-force"}, input);
+    EXPECT_EQ(brute.out, one.out);
+
+    const std::string broken = input.substr(0, input.find('\n', input.size() * 3 / 4) + 1) +
+                               "1 2 3 4 5 six 0.1\n" + "0 1 0 0 -1 0 0.1\n";
+    const SimResult stopOne = simulate({"sweep", "--mesh", mesh, "--threads", "1"}, broken);
+    const SimResult stopMany = simulate({"sweep", "--mesh", mesh, "--threads", "4"}, broken);
+    EXPECT_EQ(stopOne.status, 1);
+    EXPECT_EQ(stopMany.status, 1);
+    EXPECT_EQ(stopMany.out, stopOne.out);
+    EXPECT_EQ(stopMany.err, stopOne.err);
+    EXPECT_NE(stopMany.err.find("\"six\" is not a finite decimal number"), std::string::npos)
+        << stopMany.err;
+    EXPECT_EQ(lines(stopMany.out).size(),
+              static_cast<std::size_t>(std::count(broken.begin(), broken.end(), '\n') - 1));
+}
+
 TEST(SimulatorSweep, WithNoInputPrintsTheHeaderOnly) {
     const std::string mesh = writeMesh("triangle.txt", flatTriangle);
     const SimResult r = simulate({"sweep", "--mesh", mesh});
@@ -238,7 +287,8 @@ TEST(SimulatorSweep, AnswersEveryLineOfManyBlocksInOrder) {
         // Onto the face at 0.4 on every third line, far from it on the others.
         input += i % 3 == 0 ? "0.2 0.5 0.2 0.2 -0.5 0.2 0.1\n" : "5 5 5 6 6 6 0.1\n";
     }
-    const SimResult r = simulate({"sweep", "--mesh", mesh}, input + "5 5 5 6 6 0.1\n");
+    const SimResult r =
+        simulate({"sweep", "--mesh", mesh, "--threads", "3"}, input + "5 5 5 6 6 0.1\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("line " + std::to_string(lineCount + 1)), std::string::npos) << r.err;
     const std::vector<std::string> rows = lines(r.out);

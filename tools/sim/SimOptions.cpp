@@ -16,7 +16,7 @@ namespace {
 constexpr const char* usageText =
     "usage: trundleball-sim run   [--mesh FILE] [--ball PX PY PZ VX VY VZ] [--dt SECONDS]\n"
     "                             [--steps N] [--seed N] [--brute-force] [--stats]\n"
-    "       trundleball-sim sweep [--mesh FILE] [--brute-force] [--stats]\n"
+    "       trundleball-sim sweep [--mesh FILE] [--brute-force] [--stats] [--threads N]\n"
     "\n"
     "run    steps the ball on the terrain and prints step,px,py,pz,vx,vy,vz after each step\n"
     "sweep  reads lines \"sx sy sz ex ey ez r\" from standard input and prints, per line,\n"
@@ -30,6 +30,8 @@ constexpr const char* usageText =
     "  --seed N          seeds the random generator of the respawns\n"
     "  --brute-force     tests every triangle, without the collision grid\n"
     "  --stats           writes a summary of the run on standard error\n"
+    "  --threads N       threads that answer the sweep lines (default: one per core the\n"
+    "                    process may run on; 1 answers them on the main thread alone)\n"
     "  --help            prints this text\n"
     "\n"
     "exit status: 0 done; 1 the terrain or an input line cannot be used, or the memory runs\n"
@@ -91,6 +93,8 @@ SimCommandLine parseSimCommandLine(int argc, const char* const* argv, std::ostre
     CLI::Option* dtOption = run->add_option("--dt", dtText, "seconds per step");
     CLI::Option* stepsOption = run->add_option("--steps", stepsText, "number of steps");
     CLI::Option* seedOption = run->add_option("--seed", seedText, "seed of the random generator");
+    std::string threadsText;
+    CLI::Option* threadsOption = sweep->add_option("--threads", threadsText, "answering threads");
 
     SimCommandLine result;
     try {
@@ -122,6 +126,13 @@ SimCommandLine parseSimCommandLine(int argc, const char* const* argv, std::ostre
         }
         if (seedOption->count() > 0) {
             options.seed = wholeNumber<unsigned>("--seed", seedText, 0);
+        }
+        if (threadsOption->count() > 0) {
+            constexpr unsigned mostThreads = 256;
+            options.threads = wholeNumber<unsigned>("--threads", threadsText, 1);
+            if (options.threads > mostThreads) {
+                throw badValue("--threads", threadsText, "a whole number from 1 to 256");
+            }
         }
         result.options = options;
     } catch (const CLI::CallForHelp&) {

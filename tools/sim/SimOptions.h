@@ -10,7 +10,7 @@
 //
 //   trundleball-sim run   [--mesh FILE] [--ball PX PY PZ VX VY VZ] [--dt SECONDS]
 //                         [--steps N] [--seed N] [--brute-force] [--stats]
-//   trundleball-sim sweep [--mesh FILE] [--brute-force] [--stats]
+//   trundleball-sim sweep [--mesh FILE] [--brute-force] [--stats] [--threads N]
 struct SimOptions {
     enum class Mode { run, sweep };
 
@@ -23,6 +23,8 @@ struct SimOptions {
     std::optional<unsigned> seed;
     bool bruteForce = false;
     bool stats = false;
+    // Threads that answer the sweep mode's lines: 0 for one per usable core.
+    unsigned threads = 0;
 };
 
 // The outcome of reading the command line: options to run with, or an exit status after

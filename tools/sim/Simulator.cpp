@@ -11,6 +11,8 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "NumberText.h"
@@ -125,66 +127,136 @@ int run(const SimOptions& options, const std::vector<Patch>& patches, PhysicsEng
     return out ? 0 : 1;
 }
 
+// One share of a block of sweep lines, answered on a thread of its own: its lines parsed,
+// the sweeps answered by an engine of its own (a copy, which shares the search's data) and
+// the rows formatted, up to the first line that cannot be read.
+struct BlockShare {
+    std::size_t first = 0;
+    std::size_t end = 0;
+    PhysicsEngine engine;
+    std::string rows;
+    std::uint64_t mostTriangles = 0;
+    // The first line of the share that cannot be read (end when all can), and why not.
+    std::size_t malformed = 0;
+    std::string fault;
+
+    void answer(const std::vector<std::string>& lines, const std::vector<Patch>& patches) {
+        std::vector<Sweep> sweeps;
+        sweeps.reserve(end - first);
+        malformed = end;
+        for (std::size_t i = first; i < end; ++i) {
+            const std::optional<SweepLine> query = parseSweepLine(lines[i], &fault);
+            if (!query) {
+                malformed = i;
+                break;
+            }
+            sweeps.push_back({Vector3(query->start[0], query->start[1], query->start[2]),
+                              Vector3(query->end[0], query->end[1], query->end[2]),
+                              query->radius});
+        }
+        std::vector<SweepAnswer> answers;
+        engine.earliestContacts(sweeps, patches, answers);
+        rows.clear();
+        for (const SweepAnswer& found : answers) {
+            mostTriangles = std::max(mostTriangles, found.trianglesTested);
+            appendRow(rows, {found.t, found.normal.x, found.normal.y, found.normal.z});
+        }
+    }
+};
+
 int sweep(const SimOptions& options, const std::vector<Patch>& patches, PhysicsEngine& engine,
           RunSummary summary, std::istream& in, std::ostream& out, std::ostream& err) {
     const Clock::time_point started = Clock::now();
     std::string text = "t,nx,ny,nz\n";
     // The lines are answered a block at a time, which lets the engine take the sweeps of a
-    // block in an order of its own (see earliestContacts); the rows keep the lines' order.
-    std::vector<Sweep> block;
-    std::vector<SweepAnswer> answers;
+    // block in an order of its own (see earliestContacts), and lets the threads take a
+    // share of it each; the rows keep the lines' order. A thread that cannot start leaves
+    // its share to the calling thread.
+    const std::size_t threads =
+        options.threads > 0 ? options.threads : std::max<std::size_t>(1, Terrain::usableCores());
+    engine.prepare(patches);
+    std::vector<BlockShare> shares(threads);
+    for (BlockShare& share : shares) {
+        share.engine = engine;
+    }
+    std::vector<std::string> block;
+    std::uint64_t answered = 0;
+    // Answers the block; false after writing every row before a line that cannot be read
+    // and the message that names it.
     const auto answerBlock = [&] {
-        engine.earliestContacts(block, patches, answers);
-        for (const SweepAnswer& answer : answers) {
-            summary.mostTrianglesInOneStep =
-                std::max(summary.mostTrianglesInOneStep, answer.trianglesTested);
-            appendRow(text, {answer.t, answer.normal.x, answer.normal.y, answer.normal.z});
-            flushBlock(text, out, false);
+        const std::size_t count = block.size();
+        const std::size_t used = std::min(shares.size(), std::max<std::size_t>(1, count / 64));
+        for (std::size_t k = 0; k < used; ++k) {
+            shares[k].first = count * k / used;
+            shares[k].end = count * (k + 1) / used;
         }
+        std::vector<std::jthread> workers;
+        for (std::size_t k = 1; k < used; ++k) {
+            try {
+                workers.emplace_back([&, k] { shares[k].answer(block, patches); });
+            } catch (const std::system_error&) {
+                shares[k].answer(block, patches);
+            }
+        }
+        shares[0].answer(block, patches);
+        workers.clear();
+        // In the lines' order, up to the first that cannot be read.
+        for (std::size_t k = 0; k < used; ++k) {
+            BlockShare& share = shares[k];
+            text += share.rows;
+            summary.mostTrianglesInOneStep =
+                std::max(summary.mostTrianglesInOneStep, share.mostTriangles);
+            flushBlock(text, out, false);
+            if (share.malformed < share.end) {
+                flushBlock(text, out, true);
+                out.flush();
+                err << "trundleball-sim: standard input, line " << answered + share.malformed + 1
+                    << ": " << share.fault
+                    << "; expected seven finite numbers \"sx sy sz ex ey ez r\", r not negative"
+                    << std::endl;
+                return false;
+            }
+        }
+        answered += count;
         block.clear();
+        return true;
     };
     // A program that writes a line and waits for its row gets it: whenever no further
     // input is ready (the stream's buffer is empty and the pipe or terminal behind it has
     // nothing waiting), the lines read so far are answered and their rows written out.
     // While input streams, the blocks fill as before.
-    const auto answerIfInputWaits = [&] {
-        if (in.rdbuf()->in_avail() <= 0) {
-            answerBlock();
-            flushBlock(text, out, true);
-            out.flush();
-        }
-    };
-    answerIfInputWaits();
-    std::string line;
-    std::uint64_t lineNumber = 0;
-    while (std::getline(in, line)) {
-        ++lineNumber;
-        std::string fault;
-        const std::optional<SweepLine> query = parseSweepLine(line, &fault);
-        if (!query) {
-            // Every line before this one is answered first.
-            answerBlock();
-            flushBlock(text, out, true);
-            out.flush();
-            err << "trundleball-sim: standard input, line " << lineNumber << ": " << fault
-                << "; expected seven finite numbers \"sx sy sz ex ey ez r\", r not negative"
-                << std::endl;
-            return 1;
-        }
-        block.push_back({Vector3(query->start[0], query->start[1], query->start[2]),
-                         Vector3(query->end[0], query->end[1], query->end[2]), query->radius});
-        if (block.size() == sweepBlock) {
-            answerBlock();
-        }
-        answerIfInputWaits();
+    const auto inputWaits = [&] { return in.rdbuf()->in_avail() <= 0; };
+    if (inputWaits()) {
+        flushBlock(text, out, true);
+        out.flush();
     }
-    answerBlock();
+    std::string line;
+    while (std::getline(in, line)) {
+        block.push_back(line);
+        const bool full = block.size() == sweepBlock;
+        if (full || inputWaits()) {
+            if (!answerBlock()) {
+                return 1;
+            }
+            if (!full) {
+                flushBlock(text, out, true);
+                out.flush();
+            }
+        }
+    }
+    if (!answerBlock()) {
+        return 1;
+    }
     flushBlock(text, out, true);
     out.flush();
-    summary.steps = lineNumber;
+    summary.steps = answered;
     summary.wallTime = Clock::now() - started;
     if (options.stats) {
-        writeSummary(err, "sweep", summary, engine.getStats());
+        PhysicsStats stats = engine.getStats();
+        for (const BlockShare& share : shares) {
+            stats.add(share.engine.getStats());
+        }
+        writeSummary(err, "sweep", summary, stats);
     }
     return out ? 0 : 1;
 }
