@@ -6,6 +6,15 @@
 #include <string>
 #include <system_error>
 
+// The field's fast and exact reader of decimal numbers (Debian's libfast-float-dev), where
+// it is installed; the standard library's from_chars otherwise, with the same results.
+#if __has_include(<fast_float/fast_float.h>)
+#include <fast_float/fast_float.h>
+#define TRUNDLEBALL_FAST_FLOAT 1
+#else
+#define TRUNDLEBALL_FAST_FLOAT 0
+#endif
+
 namespace {
 
 bool startsANumber(char c) {
@@ -38,6 +47,23 @@ NumberWord parseDecimal(std::string_view word, Number& value) {
 
     // Step 2: the decimal number itself, which must fill the word.
     Number parsed{};
+#if TRUNDLEBALL_FAST_FLOAT
+    // fast_float rounds as from_chars does, correctly, and several times faster; it rounds
+    // an overflow to infinity and an underflow to zero or a subnormal, as the C library
+    // does, instead of reporting them.
+    const auto [stop, error] =
+        fast_float::from_chars(begin, end, parsed, fast_float::chars_format::general);
+    if (stop != end || error == std::errc::invalid_argument) {
+        return NumberWord::notANumber;
+    }
+    if (!std::isfinite(parsed)) {
+        return NumberWord::outOfRange;
+    }
+    if (error == std::errc()) {
+        value = parsed;
+        return NumberWord::ok;
+    }
+#else
     const auto [stop, error] = std::from_chars(begin, end, parsed, std::chars_format::general);
     if (stop != end || error == std::errc::invalid_argument) {
         return NumberWord::notANumber;
@@ -46,6 +72,7 @@ NumberWord parseDecimal(std::string_view word, Number& value) {
         value = parsed;
         return NumberWord::ok;
     }
+#endif
 
     // Step 3: out of range either way: too large is refused, too small reads as the C
     // library rounds it.

@@ -11,6 +11,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -127,6 +128,29 @@ int run(const SimOptions& options, const std::vector<Patch>& patches, PhysicsEng
     return out ? 0 : 1;
 }
 
+// The lines of a block, side by side in one buffer kept from block to block, so that
+// reading a line allocates nothing once the buffer has grown to a block's size.
+class BlockLines {
+  public:
+    void clear() {
+        text.clear();
+        starts.clear();
+    }
+    void add(std::string_view line) {
+        starts.push_back(text.size());
+        text.append(line);
+    }
+    std::size_t size() const { return starts.size(); }
+    std::string_view line(std::size_t i) const {
+        const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
+        return std::string_view(text).substr(starts[i], end - starts[i]);
+    }
+
+  private:
+    std::string text;
+    std::vector<std::size_t> starts;
+};
+
 // One share of a block of sweep lines, answered on a thread of its own: its lines parsed,
 // the sweeps answered by an engine of its own (a copy, which shares the search's data) and
 // the rows formatted, up to the first line that cannot be read.
@@ -139,13 +163,15 @@ struct BlockShare {
     // The first line of the share that cannot be read (end when all can), and why not.
     std::size_t malformed = 0;
     std::string fault;
+    // Working storage, kept from block to block.
+    std::vector<Sweep> sweeps;
+    std::vector<SweepAnswer> answers;
 
-    void answer(const std::vector<std::string>& lines, const std::vector<Patch>& patches) {
-        std::vector<Sweep> sweeps;
-        sweeps.reserve(end - first);
+    void answer(const BlockLines& lines, const std::vector<Patch>& patches) {
+        sweeps.clear();
         malformed = end;
         for (std::size_t i = first; i < end; ++i) {
-            const std::optional<SweepLine> query = parseSweepLine(lines[i], &fault);
+            const std::optional<SweepLine> query = parseSweepLine(lines.line(i), &fault);
             if (!query) {
                 malformed = i;
                 break;
@@ -154,7 +180,6 @@ struct BlockShare {
                               Vector3(query->end[0], query->end[1], query->end[2]),
                               query->radius});
         }
-        std::vector<SweepAnswer> answers;
         engine.earliestContacts(sweeps, patches, answers);
         rows.clear();
         for (const SweepAnswer& found : answers) {
@@ -179,7 +204,7 @@ int sweep(const SimOptions& options, const std::vector<Patch>& patches, PhysicsE
     for (BlockShare& share : shares) {
         share.engine = engine;
     }
-    std::vector<std::string> block;
+    BlockLines block;
     std::uint64_t answered = 0;
     // Answers the block; false after writing every row before a line that cannot be read
     // and the message that names it.
@@ -232,7 +257,7 @@ int sweep(const SimOptions& options, const std::vector<Patch>& patches, PhysicsE
     }
     std::string line;
     while (std::getline(in, line)) {
-        block.push_back(line);
+        block.add(line);
         const bool full = block.size() == sweepBlock;
         if (full || inputWaits()) {
             if (!answerBlock()) {
