@@ -244,10 +244,10 @@ Triangle::Triangle(Vector3* v0, Vector3* v1, Vector3* v2, bool frameless, Matrix
 
 void Triangle::computeFrames(MatrixStack& stack) {
     // Frames 2, 1, 0 in this order, each on fresh copies of the vertex values, so that the
-    // caller's vertices are never written and the auxiliary triangle of frame 0 is the
-    // one left in the standard copy. A frame that the arc cosines cannot resolve (a
-    // sliver whose remaining vertex they leave on the edge's line) is computed again with
-    // angles from arc tangents.
+    // caller's vertices are never written; of each auxiliary triangle only the edge's
+    // length is kept, and of frame 0's the standard copy's varying values too. A frame that
+    // the arc cosines cannot resolve (a sliver whose remaining vertex they leave on the
+    // edge's line) is computed again with angles from arc tangents.
     StandardCopy auxiliary;
     for (int k = 2; k >= 0; --k) {
         for (const FrameAngles angles : {FrameAngles::arcCosine, FrameAngles::arcTangent}) {

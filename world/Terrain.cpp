@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
-#include <latch>
 #include <exception>
+#include <latch>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -76,9 +76,7 @@ void Terrain::buildInOrder(const std::vector<MeshRecord>& records, const PatchDo
     shareCorners(records);
     for (std::size_t g = 0; g < groups; ++g) {
         patches.emplace_back(colourIndexOf(g));
-        std::vector<Triangle::FrameStoreBlock> stores;
-        allocateGroup(g, stores);
-        buildGroup(records, g, stores.front(), stack);
+        buildGroup(records, g, allocateGroup(g), stack);
         completeGroup(g);
         if (patchDone) {
             patchDone(g);
@@ -102,13 +100,13 @@ void Terrain::buildInParallel(const std::vector<MeshRecord>& records, const Patc
     stores.reserve(groups);
     for (std::size_t g = 0; g < groups; ++g) {
         patches.emplace_back(colourIndexOf(g));
-        allocateGroup(g, stores);
+        stores.push_back(allocateGroup(g));
     }
 
     // Each worker takes the next patch and builds its triangles with their frames. A
     // worker whose build fails (nothing there allocates, but should it ever) keeps the
-    // failure for the calling thread, hands out no more patches and marks its patch as done, so that the
-    // calling thread, which may be waiting for it, wakes and throws it.
+    // failure for the calling thread, hands out no more patches and marks its patch as
+    // done, so that the calling thread, which may be waiting for it, wakes and throws it.
     std::atomic<std::size_t> nextGroup{0};
     std::vector<std::atomic<bool>> built(groups);
     std::mutex failureLock;
@@ -174,11 +172,11 @@ void Terrain::buildInParallel(const std::vector<MeshRecord>& records, const Patc
     }
 }
 
-void Terrain::allocateGroup(std::size_t group, std::vector<Triangle::FrameStoreBlock>& stores) {
+Triangle::FrameStoreBlock Terrain::allocateGroup(std::size_t group) {
     // The group's vertices and what its triangles' frames keep, in one allocation each.
     const std::size_t count = groupEnd(group) - groupBegin(group);
     vertexBlocks[group] = std::make_unique<Vector3[]>(3 * count);
-    stores.emplace_back(count);
+    return Triangle::FrameStoreBlock(count);
 }
 
 void Terrain::buildGroup(const std::vector<MeshRecord>& records, std::size_t group,

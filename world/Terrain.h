@@ -90,9 +90,9 @@ class Terrain {
   private:
     void buildInOrder(const std::vector<MeshRecord>& records, const PatchDone& patchDone);
     void buildInParallel(const std::vector<MeshRecord>& records, const PatchDone& patchDone);
+    // Allocates the vertices of patch g and returns what its triangles' frames keep.
+    Triangle::FrameStoreBlock allocateGroup(std::size_t group);
     // Patch g's vertices and triangles with their frames, in their places.
-    // Allocates the vertices of a group and appends what its triangles' frames keep.
-    void allocateGroup(std::size_t group, std::vector<Triangle::FrameStoreBlock>& stores);
     void buildGroup(const std::vector<MeshRecord>& records, std::size_t group,
                     const Triangle::FrameStoreBlock& frameStores, MatrixStack& stack);
     // Which triangles share which vertex values, as the table that they share.

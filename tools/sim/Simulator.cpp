@@ -155,6 +155,8 @@ class BlockLines {
 // the sweeps answered by an engine of its own (a copy, which shares the search's data) and
 // the rows formatted, up to the first line that cannot be read.
 struct BlockShare {
+    explicit BlockShare(const PhysicsEngine& engine) : engine(engine) {}
+
     std::size_t first = 0;
     std::size_t end = 0;
     PhysicsEngine engine;
@@ -200,10 +202,7 @@ int sweep(const SimOptions& options, const std::vector<Patch>& patches, PhysicsE
     const std::size_t threads =
         options.threads > 0 ? options.threads : std::max<std::size_t>(1, Terrain::usableCores());
     engine.prepare(patches);
-    std::vector<BlockShare> shares(threads);
-    for (BlockShare& share : shares) {
-        share.engine = engine;
-    }
+    std::vector<BlockShare> shares(threads, BlockShare(engine));
     BlockLines block;
     std::uint64_t answered = 0;
     // Answers the block; false after writing every row before a line that cannot be read
