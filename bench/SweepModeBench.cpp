@@ -41,10 +41,10 @@ const std::string& sweepLines() {
 
 void BM_SweepMode(benchmark::State& state) {
     const char* mesh = terrainPaths[state.range(0)];
-    const auto threads = state.range(1) > 0 ? static_cast<std::size_t>(state.range(1))
-                                            : Terrain::usableCores();
+    const auto threads =
+        state.range(1) > 0 ? static_cast<std::size_t>(state.range(1)) : Terrain::usableCores();
     const std::string threadsText = std::to_string(threads);
-    const char* argv[] = {"trundleball-sim", "sweep", "--mesh", mesh, "--threads",
+    const char* argv[] = {"trundleball-sim",  "sweep", "--mesh", mesh, "--threads",
                           threadsText.c_str()};
     for (auto _ : state) {
         std::istringstream in(sweepLines());

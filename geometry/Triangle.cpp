@@ -439,7 +439,8 @@ const Triangle* Triangle::getStandardCopy() const {
         }
     }
     // Whichever thread made it first gives it to all.
-    if (frameStore->standard.compare_exchange_strong(made, fresh.get(), std::memory_order_acq_rel)) {
+    if (frameStore->standard.compare_exchange_strong(made, fresh.get(),
+                                                     std::memory_order_acq_rel)) {
         made = fresh.release();
     }
     return &made->triangle;

@@ -647,9 +647,8 @@ void CollisionGrid::setQuery(Query& query, Vector3 start, Vector3 end, float rad
     query.radius = std::fabs(static_cast<double>(radius));
     const double length = std::sqrt(squaredLength);
     const double tilted = 1.0 + largestTestedFrameTilt;
-    const double slope =
-        (2.0 * linearErrorPerUnit + std::sqrt(quadraticErrorPerUnit2)) * tilted +
-        largestTestedSliverFactor * linearErrorPerUnit;
+    const double slope = (2.0 * linearErrorPerUnit + std::sqrt(quadraticErrorPerUnit2)) * tilted +
+                         largestTestedSliverFactor * linearErrorPerUnit;
     const double growthAtZero = query.radius * tilted +
                                 largestTestedSliverFactor * std::fabs(double{insideMargin}) +
                                 largestTestedFrameSlack;
@@ -670,9 +669,8 @@ void CollisionGrid::setQuery(Query& query, Vector3 start, Vector3 end, float rad
     const double e = vertexResidualPerUnit2;
     const double r2 = query.radius * query.radius;
     const double underflow =
-        squaredLength > 0.0
-            ? vertexUnderflowPerUnit2 + vertexDiscriminantUnderflow / squaredLength
-            : 0.0;
+        squaredLength > 0.0 ? vertexUnderflowPerUnit2 + vertexDiscriminantUnderflow / squaredLength
+                            : 0.0;
     query.vertexReach = std::sqrt((r2 + e * (squaredLength + r2) + underflow) / (1.0 - e));
 
     // How far from the segment any test can report a contact.

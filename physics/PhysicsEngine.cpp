@@ -124,8 +124,7 @@ float lineXOfEdgeToS1(const ContactData& shape, float z) {
 // whose edge V1-V2 is longer than the largest float, s1x - s2x overflows; then the line's
 // x as the mean of s2x and s1x weighted by the height.
 float lineXOfEdgeS2S1(const ContactData& shape, float z) {
-    const float x =
-        shape.s2x + (shape.s1x - shape.s2x) * (z - shape.s2z) / (shape.s1z - shape.s2z);
+    const float x = shape.s2x + (shape.s1x - shape.s2x) * (z - shape.s2z) / (shape.s1z - shape.s2z);
     if (std::isfinite(x) || !std::isfinite(z)) {
         return x;
     }

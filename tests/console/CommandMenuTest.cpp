@@ -152,7 +152,8 @@ TEST_F(CommandMenuTest, AFractionAtAnIntegerPromptIsRefusedAsAWhole) {
     const std::string output = run("triangle 2.5 0.5\nabc\n+-5\n99999999999\n2 +0 2\nexit\n");
     EXPECT_EQ(output,
               intro + "Command: \n\nVertex on x axis...\nxValue: Please enter a whole number.\n" +
-                  "xValue: Please enter a whole number.\n" + "xValue: Please enter a whole number.\n" +
+                  "xValue: Please enter a whole number.\n" +
+                  "xValue: Please enter a whole number.\n" +
                   "xValue: Please enter a whole number from -2147483648 to 2147483647.\n" +
                   "xValue: Vertex in positive xz plane...\nxValue: zValue: \n\nNew vertices...\n" +
                   "v0: 0, 0, 0\nv1: 0, 0, 2\nv2: 2, 0, 0\n\n\nCommand: " + exitAnswer + closing);

@@ -94,8 +94,8 @@ std::vector<MeshRecord> meshOf(Bytes& in, const std::vector<Vector3>& pool) {
             const Vector3 hub = corner(in.next());
             const std::size_t count = countStep * in.next();
             for (std::size_t k = 0; k < count && records.size() < mostTriangles; ++k) {
-                records.push_back({pool[(k + 1) % (gridSide * gridSide)], hub,
-                                   pool[k % (gridSide * gridSide)]});
+                records.push_back(
+                    {pool[(k + 1) % (gridSide * gridSide)], hub, pool[k % (gridSide * gridSide)]});
             }
         } else {
             const Vector3 p = corner(first);
@@ -164,7 +164,8 @@ void checkSweeps(const Terrain& terrain, const std::vector<Vector3>& pool, Bytes
         const float radius = static_cast<float>(in.next()) / 256.0f;
         Vector3 gridNormal;
         Vector3 bruteNormal;
-        const float tGrid = grid.earliestContact(from, to, radius, terrain.getPatches(), gridNormal);
+        const float tGrid =
+            grid.earliestContact(from, to, radius, terrain.getPatches(), gridNormal);
         const float tBrute =
             bruteForce.earliestContact(from, to, radius, terrain.getPatches(), bruteNormal);
         const auto bits = [](float f) {

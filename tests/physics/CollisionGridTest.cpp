@@ -215,9 +215,9 @@ TEST(CollisionGrid, NoTestReportsATimeBeforeItsBound) {
                 }
                 check(engine.faceTest(s.start, s.end, s.radius, t, n), c.bound, "face test");
                 for (int k = 0; k < 3; ++k) {
-                    const float time = engine.edgeTest(
-                        s.start, s.end, s.radius, *t.getVertex(Triangle::edgeStartVertex[k]),
-                        t.getEdgeEnd(k), t.getFrame(k), n);
+                    const float time = engine.edgeTest(s.start, s.end, s.radius,
+                                                       *t.getVertex(Triangle::edgeStartVertex[k]),
+                                                       t.getEdgeEnd(k), t.getFrame(k), n);
                     check(time, c.bound, "edge test");
                     checkReach(time,
                                reach.mayTouchEdge(v[Triangle::edgeStartVertex[k]],

@@ -253,10 +253,9 @@ TEST_P(EdgeTest, GivesTheTimeTheBallReachesTheEdge) {
     TriangleSet set;
     const Triangle& triangle = build(set, Shape::unitRight);
     PhysicsEngine engine;
-    EXPECT_NEAR(engine.edgeTest(c.p0, c.p1, radius,
-                                *triangle.getVertex(Triangle::edgeStartVertex[c.edge]),
-                                triangle.getEdgeEnd(c.edge), triangle.getFrame(c.edge),
-                                triangle.getNormal()),
+    EXPECT_NEAR(engine.edgeTest(
+                    c.p0, c.p1, radius, *triangle.getVertex(Triangle::edgeStartVertex[c.edge]),
+                    triangle.getEdgeEnd(c.edge), triangle.getFrame(c.edge), triangle.getNormal()),
                 c.expected, 1e-5f);
 }
 

@@ -614,8 +614,8 @@ class LongRunFar : public testing::TestWithParam<FarThrow> {};
 
 TEST_P(LongRunFar, HardThrowsAtSpikeTipsBounceOffTheCorner) {
     const FarThrow& far = GetParam();
-    const Terrain terrain(heightfield(spikeHeight, gridCells, gridHalfWidth, far.offsetX,
-                                      far.offsetZ));
+    const Terrain terrain(
+        heightfield(spikeHeight, gridCells, gridHalfWidth, far.offsetX, far.offsetZ));
     const SurfaceProbe probe(terrain);
     const double penetrationBound =
         penetrationTolerance + frameError(terrain) + penetrationRounding;

@@ -249,8 +249,7 @@ bool cornerRoundingMatters(const ReferenceTerrain& terrain, const SweepQuery& q,
     // A corner that the widened ball can touch lies within the path's length and twice the
     // radius of the start.
     const double farthest = length(q.end - q.start) + 2.0 * q.radius;
-    const double widest =
-        std::sqrt(r2 + cornerSlack({farthest, 0.0, 0.0}, {0.0, 0.0, 0.0}));
+    const double widest = std::sqrt(r2 + cornerSlack({farthest, 0.0, 0.0}, {0.0, 0.0, 0.0}));
     const double widened = terrain.cornerEntryTime(
         q, [&](Vector3d v) { return std::sqrt(r2 + cornerSlack(q.start, v)); }, widest - q.radius);
     if (contact.feature == SweepFeature::none) {
@@ -541,9 +540,9 @@ TEST_P(SweepAgainstReference, AgreesOnEveryCleanQuery) {
             << " faces, " << byFeature[2] << " edges, " << byFeature[3] << " corners, "
             << byFeature[0] << " misses), " << terrain.degenerateCount()
             << " degenerate triangles; within " << timeAgreement << ": " << 100.0 * within / count
-            << " %, within " << fineAgreement << ": " << 100.0 * withinFine / count
-            << " % (faces " << withinFineByFeature[1] << ", edges " << withinFineByFeature[2]
-            << ", corners " << withinFineByFeature[3] << ")"
+            << " %, within " << fineAgreement << ": " << 100.0 * withinFine / count << " % (faces "
+            << withinFineByFeature[1] << ", edges " << withinFineByFeature[2] << ", corners "
+            << withinFineByFeature[3] << ")"
             << "; contacts the engine missed " << missedByEngine << ", found only by the engine "
             << foundOnlyByEngine << "\n  left out:";
     for (int v = 1; v < verdictCount; ++v) {

@@ -476,8 +476,10 @@ INSTANTIATE_TEST_SUITE_P(
     Moves, Offset,
     testing::Values(OffsetCase{"RollingAlongX", "", 5000.0, 0.0},
                     OffsetCase{"SpikesDiagonalBack", "--shape spikes", -707.1, -707.1},
-                    OffsetCase{"TerracesAlongZ", "--shape terraces --columns 49 --rows 50 "
-                                                 "--half-width 22", 0.0, 200.3},
+                    OffsetCase{"TerracesAlongZ",
+                               "--shape terraces --columns 49 --rows 50 "
+                               "--half-width 22",
+                               0.0, 200.3},
                     OffsetCase{"SingleDiagonal", "--shape single", 1000.0, 1000.0}),
     CaseName{});
 

@@ -176,8 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "byte-order mark"},
         BadMesh{"binary bytes", withWordAt(21, 0, "\x1B[2J\x7F\xFF"), 21, 21,
                 "\"\\x1B[2J\\x7F\\xFF\""},
-        BadMesh{"a quote and a backslash", withWordAt(22, 0, "a\"b\\c"), 22, 22,
-                "\"a\\\"b\\\\c\""},
+        BadMesh{"a quote and a backslash", withWordAt(22, 0, "a\"b\\c"), 22, 22, "\"a\\\"b\\\\c\""},
         // Lines end with LF, CR or CR LF, each counted once.
         BadMesh{"lines ending in CR", "1 2 3 4 5 6 7 8 9\r1 2 3 4 5 6 7 8 9\rx", 3, 3, "\"x\""},
         BadMesh{"lines ending in CR LF", "1 2 3 4 5 6 7 8 9\r\n\r\n1 2 3 4 5 6 7 8 9\r\nx", 3, 4,
@@ -191,14 +190,13 @@ TEST(MeshFile, ALongWordIsCutShortInTheMessage) {
         read(withWordAt(2, 0, std::string(30, '7') + std::string(30, '\x01')));
         FAIL() << "no error";
     } catch (const MeshFileError& error) {
-        const std::string expected =
-            "\"" + std::string(30, '7') + [] {
-                std::string escapes;
-                for (int i = 0; i < 10; ++i) {
-                    escapes += "\\x01";
-                }
-                return escapes;
-            }() + "...\" is not a decimal number";
+        const std::string expected = "\"" + std::string(30, '7') + [] {
+            std::string escapes;
+            for (int i = 0; i < 10; ++i) {
+                escapes += "\\x01";
+            }
+            return escapes;
+        }() + "...\" is not a decimal number";
         EXPECT_EQ(error.reason(), expected);
     }
 }

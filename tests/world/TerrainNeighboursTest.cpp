@@ -92,10 +92,13 @@ std::vector<MeshRecord> sharedPoolRecords() {
 
 const MeshCase meshCases[] = {
     {"DefaultTerrain",
-     [] { return readMeshFile(TRUNDLEBALL_SOURCE_DIR "/data/testfile.txt", RecordCount::terrainFile); }},
+     [] {
+         return readMeshFile(TRUNDLEBALL_SOURCE_DIR "/data/testfile.txt", RecordCount::terrainFile);
+     }},
     {"Terraces49By50",
      [] { return generatedRecords("--shape terraces --columns 49 --rows 50 --half-width 22"); }},
-    {"SpikesFar", [] { return generatedRecords("--shape spikes --triangles 1400 --offset 700 -700"); }},
+    {"SpikesFar",
+     [] { return generatedRecords("--shape spikes --triangles 1400 --offset 700 -700"); }},
     {"Fan600", [] { return fanRecords(600); }},
     {"Repeated400", [] { return repeatedRecords(400); }},
     {"SharedPool", sharedPoolRecords},

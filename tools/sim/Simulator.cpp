@@ -179,8 +179,7 @@ struct BlockShare {
                 break;
             }
             sweeps.push_back({Vector3(query->start[0], query->start[1], query->start[2]),
-                              Vector3(query->end[0], query->end[1], query->end[2]),
-                              query->radius});
+                              Vector3(query->end[0], query->end[1], query->end[2]), query->radius});
         }
         engine.earliestContacts(sweeps, patches, answers);
         rows.clear();

@@ -291,7 +291,8 @@ void writeGrid(std::ostream& out, const Options& options, const Grid& grid,
     for (int j = 0; j <= grid.rows; ++j) {
         for (int i = 0; i <= columns; ++i) {
             const GridPoint p{grid.xStart + grid.xCell * i, grid.zStart + grid.zCell * j, i, j};
-            at(i, j) = formatPoint(p.x + options.offsetX, height(p, context), p.z + options.offsetZ);
+            at(i, j) =
+                formatPoint(p.x + options.offsetX, height(p, context), p.z + options.offsetZ);
         }
     }
 
