@@ -26,10 +26,10 @@ class SharedNeighbours {
     SharedNeighbours(std::vector<std::uint32_t> groupOfCorner,
                      std::vector<std::uint32_t> groupStart, std::vector<std::uint32_t> members);
 
-    std::size_t triangleCount() const { return triangles.size(); }
-    // Numbers t as triangle i; every triangle is numbered before the neighbours are asked
-    // for.
-    void setTriangle(std::uint32_t i, Triangle* t) { triangles[i] = t; }
+    std::size_t triangleCount() const { return groupOfCorner.size() / 3; }
+    // Triangle i is first[i]: the mesh's triangles lie side by side in one array. Set
+    // before the neighbours are asked for.
+    void setTriangles(Triangle* first) { triangles = first; }
 
     // Calls visit(u) with each neighbour u of triangle i, in order.
     template <typename Visit>
@@ -63,14 +63,16 @@ class SharedNeighbours {
                 }
             }
             if (smallest != i) {
-                visit(triangles[smallest]);
+                visit(triangle(smallest));
             }
         }
     }
 
   private:
+    Triangle* triangle(std::uint32_t i) const;
+
     std::vector<std::uint32_t> groupOfCorner;
     std::vector<std::uint32_t> groupStart;
     std::vector<std::uint32_t> members;
-    std::vector<Triangle*> triangles;
+    Triangle* triangles = nullptr;
 };

@@ -36,27 +36,23 @@ struct Triangle::StandardCopy {
     }
 };
 
-// One allocation per triangle for all that its copies share: the floats of its standard
-// copy that vary, the length of each edge in its frame, and the standard copy itself, made
-// only when someone asks for it. Every frame is computed on a scratch auxiliary triangle
-// that lives only during the construction; of frame 0's, the standard copy, only these
-// values are kept: its vertex 0 is the origin, vertex 1 (s1x, 0, s1z) and vertex 2
-// (edgeLength[0], 0, 0), and the other values are exact zeros.
-struct Triangle::FrameStore {
-    float s1x = 0.0f;
-    float s1z = 0.0f;
-    // The far end of edge k in frame k is (edgeLength[k], 0, 0).
-    float edgeLength[3] = {0.0f, 0.0f, 0.0f};
-    // Whether the standard copy was put at the origin (a triangle whose frame 0 cannot be
-    // used); its auxiliary triangle is then built on three points at the origin.
-    bool standardAtOrigin = false;
-    // The standard copy, once asked for; made by whichever thread asks first.
-    mutable std::atomic<StandardCopy*> standard{nullptr};
+// The standard copy as the copies of a triangle share it: the auxiliary triangle of frame
+// 0 as the construction left it, made again from the values that the triangle keeps of it
+// (its vertex 0 is the origin, vertex 1 (s1x, 0, s1z) and vertex 2 (edgeLength[0], 0, 0),
+// the other values exact zeros). Released with the last copy that shares it.
+struct Triangle::SharedStandardCopy {
+    std::atomic<std::uint32_t> shares{1};
+    StandardCopy copy;
+};
 
-    FrameStore() = default;
-    FrameStore(const FrameStore&) = delete;
-    FrameStore& operator=(const FrameStore&) = delete;
-    ~FrameStore() { delete standard.load(); }
+struct Triangle::WholeFrames {
+    Matrix4 frames[3];
+
+    void fill(const AffineMatrix (&affine)[3]) {
+        for (int k = 0; k < 3; ++k) {
+            frames[k] = affine[k].whole();
+        }
+    }
 };
 
 namespace {
@@ -202,23 +198,8 @@ Triangle::Triangle(Vector3* v0, Vector3* v1, Vector3* v2, bool frameless,
                    SoftwareMatrixStack&& stack)
     : Triangle(v0, v1, v2, frameless, static_cast<MatrixStack&>(stack)) {}
 
-Triangle::FrameStoreBlock::FrameStoreBlock(std::size_t count) : stores(new FrameStore[count]()) {}
-
 Triangle::Triangle(Vector3* v0, Vector3* v1, Vector3* v2, bool frameless, MatrixStack& stack)
-    : Triangle(v0, v1, v2, frameless, stack, nullptr) {}
-
-Triangle::Triangle(Vector3* v0, Vector3* v1, Vector3* v2, MatrixStack& stack,
-                   const FrameStoreBlock& block, std::size_t place)
-    : Triangle(v0, v1, v2, false, stack,
-               std::shared_ptr<FrameStore>(block.stores, &block.stores[place])) {}
-
-Triangle::Triangle(Vector3* v0, Vector3* v1, Vector3* v2, bool frameless, MatrixStack& stack,
-                   std::shared_ptr<FrameStore> store)
-    : vertices{v0, v1, v2} {
-    // Kept only by the full construction, which fills it (a frameless triangle has none).
-    if (!frameless) {
-        frameStore = store != nullptr ? std::move(store) : std::make_shared<FrameStore>();
-    }
+    : framed(!frameless), vertices{v0, v1, v2} {
     if (!v0->isFinite() || !v1->isFinite() || !v2->isFinite()) {
         becomeDegenerate(TriangleDefect::nonFiniteCorner, frameless);
         return;
@@ -238,8 +219,109 @@ Triangle::Triangle(Vector3* v0, Vector3* v1, Vector3* v2, bool frameless, Matrix
     degenerate = false;
     if (!frameless) {
         computeFrames(stack);
-        judgeFrames();
     }
+}
+
+Triangle::Triangle(const Triangle& other)
+    : frames{other.frames[0], other.frames[1], other.frames[2]},
+      normal(other.normal),
+      edgeLength{other.edgeLength[0], other.edgeLength[1], other.edgeLength[2]},
+      s1x(other.s1x),
+      s1z(other.s1z),
+      degenerate(other.degenerate),
+      faceUsable(other.faceUsable),
+      edgeUsable{other.edgeUsable[0], other.edgeUsable[1], other.edgeUsable[2]},
+      framed(other.framed),
+      standardAtOrigin(other.standardAtOrigin),
+      defect(other.defect),
+      sharedNumber(other.sharedNumber),
+      vertices{other.vertices[0], other.vertices[1], other.vertices[2]},
+      sharedNeighbours(other.sharedNeighbours),
+      addedNeighbours(other.addedNeighbours
+                          ? std::make_unique<std::vector<Triangle*>>(*other.addedNeighbours)
+                          : nullptr) {
+    shareStandardCopyOf(other);
+}
+
+Triangle& Triangle::operator=(const Triangle& other) {
+    if (this == &other) {
+        return *this;
+    }
+    // The list first: the only step that can fail, before anything has changed.
+    addedNeighbours = other.addedNeighbours
+                          ? std::make_unique<std::vector<Triangle*>>(*other.addedNeighbours)
+                          : nullptr;
+    std::copy(std::begin(other.frames), std::end(other.frames), std::begin(frames));
+    normal = other.normal;
+    std::copy(std::begin(other.edgeLength), std::end(other.edgeLength), std::begin(edgeLength));
+    s1x = other.s1x;
+    s1z = other.s1z;
+    degenerate = other.degenerate;
+    faceUsable = other.faceUsable;
+    std::copy(std::begin(other.edgeUsable), std::end(other.edgeUsable), std::begin(edgeUsable));
+    framed = other.framed;
+    standardAtOrigin = other.standardAtOrigin;
+    defect = other.defect;
+    sharedNumber = other.sharedNumber;
+    std::copy(std::begin(other.vertices), std::end(other.vertices), std::begin(vertices));
+    sharedNeighbours = other.sharedNeighbours;
+    shareStandardCopyOf(other);
+    // Whole frames handed out before keep their address and show the new values.
+    if (WholeFrames* whole = wholeFrames.load(std::memory_order_acquire)) {
+        whole->fill(frames);
+    }
+    return *this;
+}
+
+Triangle::Triangle(Triangle&& other) noexcept
+    : frames{other.frames[0], other.frames[1], other.frames[2]},
+      normal(other.normal),
+      edgeLength{other.edgeLength[0], other.edgeLength[1], other.edgeLength[2]},
+      s1x(other.s1x),
+      s1z(other.s1z),
+      degenerate(other.degenerate),
+      faceUsable(other.faceUsable),
+      edgeUsable{other.edgeUsable[0], other.edgeUsable[1], other.edgeUsable[2]},
+      framed(other.framed),
+      standardAtOrigin(other.standardAtOrigin),
+      defect(other.defect),
+      sharedNumber(other.sharedNumber),
+      vertices{other.vertices[0], other.vertices[1], other.vertices[2]},
+      sharedNeighbours(other.sharedNeighbours),
+      addedNeighbours(std::move(other.addedNeighbours)),
+      standard(other.standard.exchange(nullptr)),
+      wholeFrames(other.wholeFrames.exchange(nullptr)) {}
+
+Triangle& Triangle::operator=(Triangle&& other) noexcept {
+    if (this == &other) {
+        return *this;
+    }
+    std::copy(std::begin(other.frames), std::end(other.frames), std::begin(frames));
+    normal = other.normal;
+    std::copy(std::begin(other.edgeLength), std::end(other.edgeLength), std::begin(edgeLength));
+    s1x = other.s1x;
+    s1z = other.s1z;
+    degenerate = other.degenerate;
+    faceUsable = other.faceUsable;
+    std::copy(std::begin(other.edgeUsable), std::end(other.edgeUsable), std::begin(edgeUsable));
+    framed = other.framed;
+    standardAtOrigin = other.standardAtOrigin;
+    defect = other.defect;
+    sharedNumber = other.sharedNumber;
+    std::copy(std::begin(other.vertices), std::end(other.vertices), std::begin(vertices));
+    sharedNeighbours = other.sharedNeighbours;
+    addedNeighbours = std::move(other.addedNeighbours);
+    releaseStandardCopy();
+    standard.store(other.standard.exchange(nullptr), std::memory_order_release);
+    if (WholeFrames* whole = wholeFrames.load(std::memory_order_acquire)) {
+        whole->fill(frames);
+    }
+    return *this;
+}
+
+Triangle::~Triangle() {
+    releaseStandardCopy();
+    delete wholeFrames.load();
 }
 
 void Triangle::computeFrames(MatrixStack& stack) {
@@ -249,26 +331,29 @@ void Triangle::computeFrames(MatrixStack& stack) {
     // the arc cosines cannot resolve (a sliver whose remaining vertex they leave on the
     // edge's line) is computed again with angles from arc tangents.
     StandardCopy auxiliary;
+    bool wholeKept[3] = {false, false, false};
     for (int k = 2; k >= 0; --k) {
         for (const FrameAngles angles : {FrameAngles::arcCosine, FrameAngles::arcTangent}) {
             auxiliary.fill(*vertices[0], *vertices[1], *vertices[2], k);
-            computeFrame(k, angles, auxiliary, stack);
-            if (frameIsUsable(k, auxiliary)) {
+            const Matrix4 frame = computeFrame(angles, auxiliary, stack);
+            frames[k] = AffineMatrix::of(frame);
+            wholeKept[k] = AffineMatrix::isAffine(frame);
+            if (frameIsUsable(k, frame, auxiliary)) {
                 break;
             }
         }
         // The edge's end lies on +x, exactly: (length, 0, 0).
-        frameStore->edgeLength[k] = auxiliary.triangle.getVertex(2)->x;
+        edgeLength[k] = auxiliary.triangle.getVertex(2)->x;
         if (k == 0) {
             // So does the standard copy's vertex 1 in the plane y = 0: (x, 0, z).
-            frameStore->s1x = auxiliary.triangle.getVertex(1)->x;
-            frameStore->s1z = auxiliary.triangle.getVertex(1)->z;
+            s1x = auxiliary.triangle.getVertex(1)->x;
+            s1z = auxiliary.triangle.getVertex(1)->z;
         }
     }
+    judgeFrames(wholeKept);
 }
 
-void Triangle::computeFrame(int k, FrameAngles angles, StandardCopy& auxiliary,
-                            MatrixStack& stack) {
+Matrix4 Triangle::computeFrame(FrameAngles angles, StandardCopy& auxiliary, MatrixStack& stack) {
     Vector3& a0 = *auxiliary.triangle.getVertex(0);
     Vector3& a1 = *auxiliary.triangle.getVertex(1);
     Vector3& a2 = *auxiliary.triangle.getVertex(2);
@@ -313,15 +398,16 @@ void Triangle::computeFrame(int k, FrameAngles angles, StandardCopy& auxiliary,
     stack.rotate(second.angle, second.axis.x, second.axis.y, second.axis.z);
     stack.rotate(first.angle, first.axis.x, first.axis.y, first.axis.z);
     stack.translate(-start.x, -start.y, -start.z);
-    frames[k] = stack.current();
+    const Matrix4 frame = stack.current();
 
     stack.pop();
+    return frame;
 }
 
-bool Triangle::frameIsUsable(int k, const StandardCopy& auxiliary) const {
+bool Triangle::frameIsUsable(int k, const Matrix4& frame, const StandardCopy& auxiliary) const {
     const Triangle& copy = auxiliary.triangle;
     const Vector3& end = *copy.getVertex(2);
-    if (!frames[k].isFinite() || !end.isFinite() || !(end.x > 0.0f)) {
+    if (!frame.isFinite() || !AffineMatrix::isAffine(frame) || !end.isFinite() || !(end.x > 0.0f)) {
         return false;
     }
     if (k > 0) {
@@ -331,24 +417,27 @@ bool Triangle::frameIsUsable(int k, const StandardCopy& auxiliary) const {
     return remaining.isFinite() && remaining.z > 0.0f;
 }
 
-void Triangle::judgeFrames() {
+void Triangle::judgeFrames(const bool (&wholeKept)[3]) {
     // The edge test needs its frame and a positive edge length; the face test needs frame
     // 0 and the standard copy, whose vertex 1 it divides by. What cannot be used is
-    // replaced by zeros and identities, so that nothing hands out a not-a-number.
+    // replaced by zeros and identities, so that nothing hands out a not-a-number. (A
+    // finite frame of rotations and a translation always has the fourth row (0, 0, 0, 1);
+    // one that had not could not be kept whole, and would count as unusable.)
     bool allEdges = true;
     for (int k = 0; k < 3; ++k) {
-        const float length = frameStore->edgeLength[k];
-        edgeUsable[k] = frames[k].isFinite() && std::isfinite(length) && length > 0.0f;
+        const float length = edgeLength[k];
+        edgeUsable[k] =
+            wholeKept[k] && frames[k].isFinite() && std::isfinite(length) && length > 0.0f;
         allEdges = allEdges && edgeUsable[k];
     }
-    const bool remainingFinite = std::isfinite(frameStore->s1x) && std::isfinite(frameStore->s1z);
-    faceUsable = edgeUsable[0] && remainingFinite && frameStore->s1z > 0.0f;
+    const bool remainingFinite = std::isfinite(s1x) && std::isfinite(s1z);
+    faceUsable = edgeUsable[0] && remainingFinite && s1z > 0.0f;
 
     for (int k = 0; k < 3; ++k) {
         if (!edgeUsable[k]) {
-            frames[k] = Matrix4::identity();
+            frames[k] = AffineMatrix::identity();
             if (k > 0) {
-                frameStore->edgeLength[k] = 0.0f;
+                edgeLength[k] = 0.0f;
             }
         }
     }
@@ -363,10 +452,10 @@ void Triangle::judgeFrames() {
 }
 
 void Triangle::resetStandardCopy() {
-    frameStore->s1x = 0.0f;
-    frameStore->s1z = 0.0f;
-    frameStore->edgeLength[0] = 0.0f;
-    frameStore->standardAtOrigin = true;
+    s1x = 0.0f;
+    s1z = 0.0f;
+    edgeLength[0] = 0.0f;
+    standardAtOrigin = true;
 }
 
 void Triangle::becomeDegenerate(TriangleDefect why, bool frameless) {
@@ -375,7 +464,7 @@ void Triangle::becomeDegenerate(TriangleDefect why, bool frameless) {
     faceUsable = false;
     normal = Vector3(0.0f, 0.0f, 0.0f);
     for (int k = 0; k < 3; ++k) {
-        frames[k] = Matrix4::identity();
+        frames[k] = AffineMatrix::identity();
         edgeUsable[k] = false;
     }
     if (frameless) {
@@ -384,7 +473,7 @@ void Triangle::becomeDegenerate(TriangleDefect why, bool frameless) {
     // A standard copy and edge ends at the origin.
     resetStandardCopy();
     for (int k = 1; k < 3; ++k) {
-        frameStore->edgeLength[k] = 0.0f;
+        edgeLength[k] = 0.0f;
     }
 }
 
@@ -393,73 +482,73 @@ bool Triangle::operator==(const Triangle& other) const {
            vertices[2] == other.vertices[2];
 }
 
-Vector3* Triangle::getVertex(int index) const {
-    return vertices[index];
-}
-
-Vector3 Triangle::getNormal() const {
-    return normal;
-}
-
 const Matrix4* Triangle::getFrame(int k) const {
-    return &frames[k];
-}
-
-Vector3 Triangle::getEdgeEnd(int k) const {
-    return frameStore ? Vector3(frameStore->edgeLength[k], 0.0f, 0.0f) : Vector3(0.0f, 0.0f, 0.0f);
+    WholeFrames* whole = wholeFrames.load(std::memory_order_acquire);
+    if (whole == nullptr) {
+        auto fresh = std::make_unique<WholeFrames>();
+        fresh->fill(frames);
+        // Whichever thread made them first gives them to all.
+        if (wholeFrames.compare_exchange_strong(whole, fresh.get(), std::memory_order_acq_rel)) {
+            whole = fresh.release();
+        }
+    }
+    return &whole->frames[k];
 }
 
 Vector3 Triangle::getStandardVertex(int j) const {
-    if (!frameStore || j == 0) {
+    if (!framed || j == 0) {
         return Vector3(0.0f, 0.0f, 0.0f);
     }
-    return j == 1 ? Vector3(frameStore->s1x, 0.0f, frameStore->s1z)
-                  : Vector3(frameStore->edgeLength[0], 0.0f, 0.0f);
+    return j == 1 ? Vector3(s1x, 0.0f, s1z) : Vector3(edgeLength[0], 0.0f, 0.0f);
 }
 
-const Triangle* Triangle::getStandardCopy() const {
-    if (!frameStore) {
+Triangle::SharedStandardCopy* Triangle::sharedStandardCopy() const {
+    if (!framed) {
         return nullptr;
     }
-    StandardCopy* made = frameStore->standard.load(std::memory_order_acquire);
+    SharedStandardCopy* made = standard.load(std::memory_order_acquire);
     if (made != nullptr) {
-        return &made->triangle;
+        return made;
     }
     // The auxiliary triangle of frame 0 as the construction left it: built on the vertex
     // values (which gave it its normal), then moved into the frame, or on three points at
     // the origin.
-    auto fresh = std::make_unique<StandardCopy>();
+    auto fresh = std::make_unique<SharedStandardCopy>();
     const Vector3 origin(0.0f, 0.0f, 0.0f);
-    if (frameStore->standardAtOrigin) {
-        fresh->fill(origin, origin, origin, 0);
+    if (standardAtOrigin) {
+        fresh->copy.fill(origin, origin, origin, 0);
     } else {
-        fresh->fill(*vertices[0], *vertices[1], *vertices[2], 0);
+        fresh->copy.fill(*vertices[0], *vertices[1], *vertices[2], 0);
         for (int j = 0; j < 3; ++j) {
-            *fresh->triangle.getVertex(j) = getStandardVertex(j);
+            *fresh->copy.triangle.getVertex(j) = getStandardVertex(j);
         }
     }
     // Whichever thread made it first gives it to all.
-    if (frameStore->standard.compare_exchange_strong(made, fresh.get(),
-                                                     std::memory_order_acq_rel)) {
+    if (standard.compare_exchange_strong(made, fresh.get(), std::memory_order_acq_rel)) {
         made = fresh.release();
     }
-    return &made->triangle;
+    return made;
 }
 
-bool Triangle::isDegenerate() const {
-    return degenerate;
+const Triangle* Triangle::getStandardCopy() const {
+    SharedStandardCopy* shared = sharedStandardCopy();
+    return shared != nullptr ? &shared->copy.triangle : nullptr;
 }
 
-bool Triangle::hasUsableFace() const {
-    return !degenerate && faceUsable;
+void Triangle::shareStandardCopyOf(const Triangle& other) {
+    SharedStandardCopy* shared = other.sharedStandardCopy();
+    if (shared != nullptr) {
+        shared->shares.fetch_add(1, std::memory_order_relaxed);
+    }
+    releaseStandardCopy();
+    standard.store(shared, std::memory_order_release);
 }
 
-bool Triangle::hasUsableEdge(int k) const {
-    return !degenerate && edgeUsable[k];
-}
-
-TriangleDefect Triangle::getDefect() const {
-    return defect;
+void Triangle::releaseStandardCopy() {
+    SharedStandardCopy* shared = standard.exchange(nullptr, std::memory_order_acq_rel);
+    if (shared != nullptr && shared->shares.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        delete shared;
+    }
 }
 
 template <typename Visit>
@@ -467,17 +556,23 @@ void Triangle::forEachNeighbour(Visit&& visit) const {
     if (sharedNeighbours != nullptr) {
         sharedNeighbours->forEachNeighbour(sharedNumber, visit);
     }
-    for (Triangle* t : neighbours) {
-        visit(t);
+    if (addedNeighbours) {
+        for (Triangle* t : *addedNeighbours) {
+            visit(t);
+        }
     }
 }
 
 void Triangle::addNeighbour(Triangle* t) {
     bool known = false;
     forEachNeighbour([&](const Triangle* existing) { known = known || existing == t; });
-    if (!known) {
-        neighbours.push_back(t);
+    if (known) {
+        return;
     }
+    if (!addedNeighbours) {
+        addedNeighbours = std::make_unique<std::vector<Triangle*>>();
+    }
+    addedNeighbours->push_back(t);
 }
 
 void Triangle::shareNeighbours(const SharedNeighbours* table, std::uint32_t number) {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <vector>
 
+#include "math/AffineMatrix.h"
 #include "math/Matrix4.h"
 #include "math/Vector3.h"
 
@@ -19,9 +21,9 @@ class SoftwareMatrixStack;
 // with the triangle in the xz plane at z >= 0 (edge 0: V0 to V2, edge 1: V0 to V1,
 // edge 2: V1 to V2), with the edge's far end in that frame.
 //
-// Copies share the vertices, the edge ends, the standard copy and the mesh's table of
-// neighbours, and get a list of their own of the neighbours added one by one. The edge
-// ends and the standard copy live as long as the last copy.
+// Copies share the vertices, the standard copy and the mesh's table of neighbours, and get
+// a list of their own of the neighbours added one by one. The standard copy lives as long
+// as the last copy.
 //
 // What a triangle takes part in. A triangle is degenerate, and takes part in no contact
 // test, only when it is no triangle at all: a corner coordinate is infinite or not a
@@ -37,7 +39,7 @@ class SoftwareMatrixStack;
 // A degenerate triangle has the normal (0, 0, 0); a frame that is left out is the
 // identity with the edge end (0, 0, 0), and a standard copy left out has its vertices at
 // the origin. Nothing a triangle returns is ever not-a-number.
-enum class TriangleDefect {
+enum class TriangleDefect : std::uint8_t {
     none,
     nonFiniteCorner,
     collinearCorners,
@@ -52,12 +54,9 @@ enum class FrameAngles {
     arcTangent,
 };
 
-class Triangle {
-    // What the full construction keeps and every copy shares, in one heap block: the
-    // floats of the standard copy that vary, the edges' lengths in their frames, and the
-    // standard copy once it is asked for.
-    struct FrameStore;
-
+// alignas: a triangle fills four whole cache lines, its frames, normal and standard-copy
+// values in the first three, which the collision search reads (see TriangleSlots).
+class alignas(64) Triangle {
   public:
     // normal (0, 0, 0), no neighbours, no vertices, identity frames, no standard copy.
     // Counts as degenerate, having no vertices; it is meant to be assigned a whole
@@ -70,22 +69,6 @@ class Triangle {
     // matrix is the same after the construction as before it.
     Triangle(Vector3* v0, Vector3* v1, Vector3* v2, bool frameless, MatrixStack& stack);
 
-    // What the full construction keeps, for many triangles in one allocation: building a
-    // triangle into a place of the block costs it no allocation of its own. The triangles
-    // built into a block and their copies share it; it is released with the last of them.
-    class FrameStoreBlock {
-      public:
-        explicit FrameStoreBlock(std::size_t count);
-
-      private:
-        friend class Triangle;
-        std::shared_ptr<FrameStore[]> stores;
-    };
-    // The full construction on the given stack, keeping its frames in place `place` of
-    // block (below the block's count), which no other triangle uses.
-    Triangle(Vector3* v0, Vector3* v1, Vector3* v2, MatrixStack& stack,
-             const FrameStoreBlock& block, std::size_t place);
-
     // The numbering of the edges, for the frames and for every caller: edge k runs from
     // vertex edgeStartVertex[k] to vertex edgeEndVertex[k], and edgeThirdVertex[k] is the
     // vertex not on it (edge 0: V0 to V2, edge 1: V0 to V1, edge 2: V1 to V2).
@@ -93,37 +76,49 @@ class Triangle {
     static constexpr int edgeEndVertex[3] = {2, 1, 2};
     static constexpr int edgeThirdVertex[3] = {1, 2, 0};
 
-    Triangle(const Triangle& other) = default;
-    Triangle& operator=(const Triangle& other) = default;
-    // A moved-from triangle has no frames to share and no neighbours of its own; it is
-    // only assigned or destroyed after that.
-    Triangle(Triangle&& other) noexcept = default;
-    Triangle& operator=(Triangle&& other) noexcept = default;
-    ~Triangle() = default;
+    // A copy has the same vertices, normal, frames and edge ends, shares the standard copy
+    // (made now if it was not yet), and has a list of its own of the neighbours added one
+    // by one.
+    Triangle(const Triangle& other);
+    Triangle& operator=(const Triangle& other);
+    // A moved-from triangle has no standard copy to share and no neighbours of its own;
+    // it is only assigned or destroyed after that.
+    Triangle(Triangle&& other) noexcept;
+    Triangle& operator=(Triangle&& other) noexcept;
+    ~Triangle();
 
     // True when both triangles are built on the same three vertex objects, in the same
     // positions; equal coordinates on other objects do not count.
     bool operator==(const Triangle& other) const;
 
-    Vector3* getVertex(int index) const;
-    Vector3 getNormal() const;
+    Vector3* getVertex(int index) const { return vertices[index]; }
+    Vector3 getNormal() const { return normal; }
+    // Frame k as a whole Matrix4, its fourth row (0, 0, 0, 1) put back: made when first
+    // asked for, and valid until the triangle is assigned or destroyed.
     const Matrix4* getFrame(int k) const;
+    // Frame k as the triangle keeps it, without the constant fourth row.
+    const AffineMatrix& getAffineFrame(int k) const { return frames[k]; }
     // The far end (Lk, 0, 0) of edge k in frame k; (0, 0, 0) for a frameless triangle.
-    Vector3 getEdgeEnd(int k) const;
+    Vector3 getEdgeEnd(int k) const { return Vector3(edgeLength[k], 0.0f, 0.0f); }
+    float getEdgeLength(int k) const { return edgeLength[k]; }
     // This triangle in the coordinates of frame 0: vertex 0 at the origin, vertex 1 at
     // (x, 0, z) with z >= 0, vertex 2 at (L0, 0, 0). Null for a frameless triangle. Made
-    // when it is first asked for, and shared by the copies of this triangle.
+    // when it is first asked for (or the triangle first copied), and shared by the copies
+    // of this triangle.
     const Triangle* getStandardCopy() const;
     // The value of vertex j of the standard copy, without making it; the origin for a
     // frameless triangle.
     Vector3 getStandardVertex(int j) const;
+    // The x and z of the standard copy's vertex 1, (x, 0, z); 0 for a frameless triangle.
+    float getStandardX1() const { return s1x; }
+    float getStandardZ1() const { return s1z; }
     // No triangle at all: nothing of it takes part in a contact test.
-    bool isDegenerate() const;
+    bool isDegenerate() const { return degenerate; }
     // Whether the face test, and the edge test of edge k, can run on this triangle's
     // frames. A frameless triangle has neither.
-    bool hasUsableFace() const;
-    bool hasUsableEdge(int k) const;
-    TriangleDefect getDefect() const;
+    bool hasUsableFace() const { return !degenerate && faceUsable; }
+    bool hasUsableEdge(int k) const { return !degenerate && edgeUsable[k]; }
+    TriangleDefect getDefect() const { return defect; }
 
     // Appends t unless it is already in the list.
     void addNeighbour(Triangle* t);
@@ -148,44 +143,66 @@ class Triangle {
 
   private:
     // The auxiliary triangle of one frame computation with the three vertex objects it
-    // is built on. The one of frame 0 stays as the standard copy.
+    // is built on. The one of frame 0 is made again as the standard copy when asked for.
     struct StandardCopy;
+    // The standard copy as the copies of a triangle share it, with their count.
+    struct SharedStandardCopy;
+    // The three frames as whole matrices, for getFrame.
+    struct WholeFrames;
 
     // The full construction on a stack of its own, made for this one triangle.
     Triangle(Vector3* v0, Vector3* v1, Vector3* v2, bool frameless, SoftwareMatrixStack&& stack);
-    // The construction keeping its frames in store, a fresh one; null: a store of its own.
-    Triangle(Vector3* v0, Vector3* v1, Vector3* v2, bool frameless, MatrixStack& stack,
-             std::shared_ptr<FrameStore> store);
 
     void computeFrames(MatrixStack& stack);
-    void computeFrame(int k, FrameAngles angles, StandardCopy& auxiliary, MatrixStack& stack);
+    // The frame of the edge that the auxiliary triangle was filled for, which it moves into
+    // the frame.
+    Matrix4 computeFrame(FrameAngles angles, StandardCopy& auxiliary, MatrixStack& stack);
     // Whether frame k, just computed with the given auxiliary triangle, serves its edge
     // test and, for frame 0, the face test too.
-    bool frameIsUsable(int k, const StandardCopy& auxiliary) const;
-    // Sets which tests can run and replaces what cannot be used by zeros and identities.
-    void judgeFrames();
+    bool frameIsUsable(int k, const Matrix4& frame, const StandardCopy& auxiliary) const;
+    // Sets which tests can run and replaces what cannot be used by zeros and identities;
+    // wholeKept[k] tells whether frame k's fourth row was (0, 0, 0, 1).
+    void judgeFrames(const bool (&wholeKept)[3]);
     void resetStandardCopy();
     void becomeDegenerate(TriangleDefect why, bool frameless);
+    // The shared standard copy, made now if it was not yet; null for a frameless triangle.
+    SharedStandardCopy* sharedStandardCopy() const;
+    // Takes a share of other's standard copy (after giving up its own share).
+    void shareStandardCopyOf(const Triangle& other);
+    void releaseStandardCopy();
     Vector3 smoothedNormal(const Vector3& direction, const Vector3& a, const Vector3& b,
                            bool wholeEdge) const;
     // Calls visit with each neighbour in the order of getNeighbours.
     template <typename Visit>
     void forEachNeighbour(Visit&& visit) const;
 
-    // First: a triangle at an address that is a multiple of 64 has each frame on a cache
-    // line of its own (see TriangleSlots).
-    Matrix4 frames[3] = {Matrix4::identity(), Matrix4::identity(), Matrix4::identity()};
-    Vector3* vertices[3] = {nullptr, nullptr, nullptr};
+    // What the collision search reads comes first, in the first three cache lines: the
+    // frames, the normal, the edges' lengths in their frames (the x of edge end k) and
+    // the standard copy's vertex 1, (s1x, 0, s1z); its vertex 2 is (edgeLength[0], 0, 0).
+    AffineMatrix frames[3] = {AffineMatrix::identity(), AffineMatrix::identity(),
+                              AffineMatrix::identity()};
     Vector3 normal;
-    // The neighbours added one by one, after those of the shared table (if any).
-    std::vector<Triangle*> neighbours;
-    const SharedNeighbours* sharedNeighbours = nullptr;
-    std::uint32_t sharedNumber = 0;
-    std::shared_ptr<FrameStore> frameStore;
+    float edgeLength[3] = {0.0f, 0.0f, 0.0f};
+    float s1x = 0.0f;
+    float s1z = 0.0f;
     bool degenerate = true;
     bool faceUsable = false;
     bool edgeUsable[3] = {false, false, false};
+    // Built by the full construction: it has frames and a standard copy.
+    bool framed = false;
+    // Whether the standard copy was put at the origin (a triangle whose frame 0 cannot be
+    // used); its auxiliary triangle is then built on three points at the origin.
+    bool standardAtOrigin = false;
     TriangleDefect defect = TriangleDefect::none;
+    std::uint32_t sharedNumber = 0;
+    Vector3* vertices[3] = {nullptr, nullptr, nullptr};
+    const SharedNeighbours* sharedNeighbours = nullptr;
+    // The neighbours added one by one, after those of the shared table; none until the
+    // first.
+    std::unique_ptr<std::vector<Triangle*>> addedNeighbours;
+    // Made when first asked for, by whichever thread asks first.
+    mutable std::atomic<SharedStandardCopy*> standard{nullptr};
+    mutable std::atomic<WholeFrames*> wholeFrames{nullptr};
 };
 
 // Writes the three vertex values, "(x, y, z) (x, y, z) (x, y, z)", or "(none)" for a

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "geometry/Triangle.h"
-#include "math/Matrix4.h"
+#include "math/AffineMatrix.h"
 #include "world/Patch.h"
 
 // Why skipping a triangle never changes a result
@@ -210,15 +210,15 @@ double sliverFactorOf(const Vector3& v0, const Vector3& v1, const Vector3& v2) {
 // normal's image and -y, which bounds the angle of the rotation that would correct it.
 // False when the frame is nowhere near exact.
 bool measureFrame(const Triangle& triangle, int k, double& tilt) {
-    const Matrix4& m = *triangle.getFrame(k);
+    const AffineMatrix& m = triangle.getAffineFrame(k);
     const Vector3& origin = *triangle.getVertex(Triangle::edgeStartVertex[k]);
     const auto image = [&m, &origin](const Vector3& v) {
         const double offset[3] = {double{v.x} - origin.x, double{v.y} - origin.y,
                                   double{v.z} - origin.z};
         std::array<double, 3> p{};
         for (int i = 0; i < 3; ++i) {
-            p[i] = double{m[i]} * offset[0] + double{m[4 + i]} * offset[1] +
-                   double{m[8 + i]} * offset[2];
+            p[i] = double{m(i, 0)} * offset[0] + double{m(i, 1)} * offset[1] +
+                   double{m(i, 2)} * offset[2];
         }
         return p;
     };
@@ -379,15 +379,21 @@ std::vector<const Triangle*> trianglesOf(const Patch& patch) {
 CollisionGrid::CollisionGrid(const Patch& patch) : CollisionGrid(trianglesOf(patch)) {}
 
 CollisionGrid::CollisionGrid(const std::vector<const Triangle*>& triangles)
-    : count(static_cast<std::int32_t>(triangles.size())) {
-    std::vector<TriangleBox> boxes(triangles.size());
+    : CollisionGrid(static_cast<std::int32_t>(triangles.size()),
+                    [&triangles](std::int32_t i) -> const Triangle& {
+                        return *triangles[static_cast<std::size_t>(i)];
+                    }) {}
+
+CollisionGrid::CollisionGrid(std::int32_t triangleCount, const TriangleAt& triangleAt)
+    : count(triangleCount) {
+    std::vector<TriangleBox> boxes(static_cast<std::size_t>(count));
 
     // Each triangle's vertex box, normal and factors; the scales of all that are tested
     // by their box, and the mean extent across x and z of the regular ones.
     double extentSum = 0.0;
     int regular = 0;
     for (std::int32_t i = 0; i < count; ++i) {
-        const Triangle& triangle = *triangles[static_cast<std::size_t>(i)];
+        const Triangle& triangle = triangleAt(i);
         const Vector3 v[3] = {*triangle.getVertex(0), *triangle.getVertex(1),
                               *triangle.getVertex(2)};
         TriangleBox& box = boxes[static_cast<std::size_t>(i)];

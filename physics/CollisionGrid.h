@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "math/Vector3.h"
@@ -78,6 +79,10 @@ class CollisionGrid {
     explicit CollisionGrid(const Patch& patch);
     // Over the given triangles, numbered by their place in the list.
     explicit CollisionGrid(const std::vector<const Triangle*>& triangles);
+    // Over triangleCount triangles, triangle i being triangleAt(i), which is called once for
+    // each i, in ascending order: a caller that walks its own lists needs no list of them.
+    using TriangleAt = std::function<const Triangle&(std::int32_t)>;
+    CollisionGrid(std::int32_t triangleCount, const TriangleAt& triangleAt);
 
     // Fills out with the indices, ascending and each once, of the triangles that a ball of
     // the given radius, whose centre moves from start to end, might touch. insideMargin is

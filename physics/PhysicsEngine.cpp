@@ -9,6 +9,7 @@
 
 #include "app/FrameClock.h"
 #include "geometry/Triangle.h"
+#include "math/AffineMatrix.h"
 #include "math/Matrix4.h"
 #include "physics/Ball.h"
 #include "physics/CollisionGrid.h"
@@ -56,8 +57,8 @@ float dot(Point a, Point b) {
 // whole, as R p + T with T = -R (origin), the frame would subtract two large numbers far
 // from the world's origin, which keep only a few float steps of their size (about 5e-4 at
 // 5,000 units). The translation column is not read.
-inline float inFrame(const Matrix4& m, int i, Point offset) {
-    return offset.x * m[i] + offset.y * m[i + 4] + offset.z * m[i + 8];
+inline float inFrame(const AffineMatrix& m, int i, Point offset) {
+    return offset.x * m(i, 0) + offset.y * m(i, 1) + offset.z * m(i, 2);
 }
 
 // The ball of one search: its centre moves from start to end.
@@ -112,10 +113,24 @@ float earliestRootOf(float a, float b, float c) {
     return inStep(t2) ? t2 : noContact;
 }
 
+// The triangle in frame 0, as the face test's inside checks read it: vertex 0 at the
+// origin, S1 = (s1x, 0, s1z) and S2 = (s2x, 0, s2z).
+struct StandardShape {
+    float s1x;
+    float s1z;
+    float s2x;
+    float s2z;
+
+    static StandardShape of(const Triangle& triangle) {
+        return {triangle.getStandardX1(), triangle.getStandardZ1(), triangle.getEdgeLength(0),
+                0.0f};
+    }
+};
+
 // The x at height z of the line of edge V0-V1, from the origin to S1, in frame 0:
 // s1x z / s1z. On a triangle beyond the range of floats the product can overflow where the
 // line's x does not; then the same with the division first.
-float lineXOfEdgeToS1(const ContactData& shape, float z) {
+float lineXOfEdgeToS1(const StandardShape& shape, float z) {
     const float x = shape.s1x * z / shape.s1z;
     return std::isfinite(x) || !std::isfinite(z) ? x : shape.s1x * (z / shape.s1z);
 }
@@ -123,7 +138,7 @@ float lineXOfEdgeToS1(const ContactData& shape, float z) {
 // The x at height z of the line of edge V2-V1, from S2 to S1, in frame 0. On a triangle
 // whose edge V1-V2 is longer than the largest float, s1x - s2x overflows; then the line's
 // x as the mean of s2x and s1x weighted by the height.
-float lineXOfEdgeS2S1(const ContactData& shape, float z) {
+float lineXOfEdgeS2S1(const StandardShape& shape, float z) {
     const float x = shape.s2x + (shape.s1x - shape.s2x) * (z - shape.s2z) / (shape.s1z - shape.s2z);
     if (std::isfinite(x) || !std::isfinite(z)) {
         return x;
@@ -132,7 +147,7 @@ float lineXOfEdgeS2S1(const ContactData& shape, float z) {
     return shape.s2x * (1.0f - along) + shape.s1x * along;
 }
 
-bool insideStandardTriangle(const ContactData& shape, float x, float z, float tolerance) {
+bool insideStandardTriangle(const StandardShape& shape, float x, float z, float tolerance) {
     // In frame 0 the triangle is the origin, S1 = (x, 0, z >= 0) and S2 = (L0, 0, 0).
     // Edge V0-V1, from the origin to S1: the contact must not lie left of its line.
     if (shape.s1x == 0.0f) {
@@ -152,8 +167,8 @@ bool insideStandardTriangle(const ContactData& shape, float x, float z, float to
     return z >= -tolerance;
 }
 
-float faceTime(const SweptBall& ball, Point v0, Point normal, float approach, const Matrix4& frame,
-               const ContactData& shape, float tolerance) {
+float faceTime(const SweptBall& ball, Point v0, Point normal, float approach,
+               const AffineMatrix& frame, const StandardShape& shape, float tolerance) {
     // The ball must not move along the normal.
     if (approach > 0.0f) {
         return noContact;
@@ -212,8 +227,8 @@ float faceTime(const SweptBall& ball, Point v0, Point normal, float approach, co
     return t;
 }
 
-float edgeTime(const SweptBall& ball, Point edgeStart, float edgeLength, const Matrix4& frame,
-               float approach) {
+float edgeTime(const SweptBall& ball, Point edgeStart, float edgeLength,
+               const AffineMatrix& frame, float approach) {
     // The ball must move against the normal: a ball moving parallel to the face does not
     // touch an edge either.
     if (approach >= 0.0f) {
@@ -285,9 +300,8 @@ struct PatchSearch {
     void evaluateFaceAndEdges(const ContactData& data, TriangleTimes& times,
                               const CollisionGrid::FeatureReach* reach = nullptr) const;
     // Takes the triangle's times into the earliest contact and its normal, in the order of
-    // the tests. A face contact takes the normal from the triangle's record (the same
-    // values as the triangle's own, already fetched for the tests).
-    void combine(const Triangle& triangle, const ContactData& data, const TriangleTimes& times);
+    // the tests.
+    void combine(const Triangle& triangle, const TriangleTimes& times);
     // Writes the normal of the best contact so far, if not yet written.
     void finish();
 
@@ -512,7 +526,7 @@ float PhysicsEngine::sweepPatch(Vector3 start, Vector3 end, float radius, const 
         TriangleTimes times;
         search.evaluateVertices(data, times);
         search.evaluateFaceAndEdges(data, times);
-        search.combine(triangle, data, times);
+        search.combine(triangle, times);
     }
     search.finish();
     return search.tBest;
@@ -546,7 +560,7 @@ float searchInListOrder(const std::vector<CollisionGrid::Candidate>& candidates,
             search.evaluateFaceAndEdges(data, found, reach);
             // A triangle with no time below 1 changes nothing.
             if (earliestTime(found) < noContact) {
-                search.combine(index.triangle(candidate.index), data, found);
+                search.combine(*data.triangle, found);
             }
         }
         // Only the winner's normal is formed (as in searchIndex).
@@ -574,7 +588,7 @@ float PhysicsEngine::searchIndex(const SweepIndex& index, const Patch* patches, 
     // of each test waiting for its own: on a large terrain they are what a query waits on.
     for (const CollisionGrid::Candidate& c : candidates) {
         prefetch(index.recordAddress(c.index), SweepIndex::recordSize());
-        prefetch(index.framesAddress(c.index), SweepIndex::framesSize());
+        prefetch(index.triangleAddress(c.index), SweepIndex::triangleSize());
     }
 
     // The plain scan tests no triangle of a patch whose box the ball cannot reach, and none
@@ -685,8 +699,7 @@ float PhysicsEngine::searchIndex(const SweepIndex& index, const Patch* patches, 
         PatchSearch search{ball, tolerance, n};
         for (; c < candidates.size() && candidates[c].index < groupEnd; ++c) {
             if (earliestOf[c] < noContact) {
-                search.combine(index.triangle(candidates[c].index),
-                               index.record(candidates[c].index), times[c]);
+                search.combine(*index.record(candidates[c].index).triangle, times[c]);
             }
         }
         // Only the winner's normal is formed: a patch that does not win leaves n to the
@@ -702,7 +715,7 @@ float PhysicsEngine::searchIndex(const SweepIndex& index, const Patch* patches, 
 
 void PatchSearch::evaluateVertices(const ContactData& data, TriangleTimes& times,
                                    const CollisionGrid::FeatureReach* reach) const {
-    const float approach = dot(ball.displacement, pointOf(data.normal));
+    const float approach = dot(ball.displacement, pointOf(data.triangle->getNormal()));
     for (int j = 0; j < 3; ++j) {
         if (reach == nullptr || reach->mayTouchVertex(data.vertex[j])) {
             times.vertex[j] = vertexTime(ball, pointOf(data.vertex[j]), approach);
@@ -712,7 +725,8 @@ void PatchSearch::evaluateVertices(const ContactData& data, TriangleTimes& times
 
 void PatchSearch::evaluateFaceAndEdges(const ContactData& data, TriangleTimes& times,
                                        const CollisionGrid::FeatureReach* reach) const {
-    const Point n = pointOf(data.normal);
+    const Triangle& triangle = *data.triangle;
+    const Point n = pointOf(triangle.getNormal());
     const float approach = dot(ball.displacement, n);
     // Every test needs the ball to move against the normal, or along the face: a ball that
     // moves away from the face gets 1 from all of them.
@@ -721,28 +735,26 @@ void PatchSearch::evaluateFaceAndEdges(const ContactData& data, TriangleTimes& t
     }
     // A sliver too thin for its face to be placed in its frame has none; its edges and
     // vertices stand for it. An edge that its frame cannot place has no test either.
-    if (data.faceUsable) {
-        times.face =
-            faceTime(ball, pointOf(data.vertex[0]), n, approach, data.frames[0], data, tolerance);
+    if (triangle.hasUsableFace()) {
+        times.face = faceTime(ball, pointOf(data.vertex[0]), n, approach,
+                              triangle.getAffineFrame(0), StandardShape::of(triangle), tolerance);
     }
     for (int k = 0; k < 3; ++k) {
         const bool inReach =
             reach == nullptr || reach->mayTouchEdge(data.vertex[Triangle::edgeStartVertex[k]],
                                                     data.vertex[Triangle::edgeEndVertex[k]]);
-        if (data.edgeUsable[k] && inReach) {
+        if (triangle.hasUsableEdge(k) && inReach) {
             times.edge[k] = edgeTime(ball, pointOf(data.vertex[Triangle::edgeStartVertex[k]]),
-                                     data.edgeLength[k], data.frames[k], approach);
+                                     triangle.getEdgeLength(k), triangle.getAffineFrame(k),
+                                     approach);
         }
     }
 }
 
-void PatchSearch::combine(const Triangle& triangle, const ContactData& data,
-                          const TriangleTimes& times) {
+void PatchSearch::combine(const Triangle& triangle, const TriangleTimes& times) {
     // Face. A face touched at the same moment as the best contact so far is blended
     // into the current normal; only a face that is touched at all takes part.
-    const auto faceNormal = [&data] {
-        return Vector3(data.normal[0], data.normal[1], data.normal[2]);
-    };
+    const auto faceNormal = [&triangle] { return triangle.getNormal(); };
     const float tf = times.face;
     const bool touched = tf < noContact;
     if (touched && tBest != noContact && std::fabs(tf - tBest) < tolerance) {
@@ -809,13 +821,13 @@ float PhysicsEngine::faceTest(Vector3 p0, Vector3 p1, float radius, const Triang
     const SweptBall ball = sweptBall(p0, p1, radius);
     const Point n = pointOf(normal);
     return faceTime(ball, pointOf(*triangle.getVertex(0)), n, dot(ball.displacement, n),
-                    *triangle.getFrame(0), ContactData::of(triangle), tolerance);
+                    triangle.getAffineFrame(0), StandardShape::of(triangle), tolerance);
 }
 
 float PhysicsEngine::edgeTest(Vector3 p0, Vector3 p1, float radius, Vector3 edgeStart,
                               Vector3 edgeEnd, const Matrix4* frame, Vector3 normal) const {
     const SweptBall ball = sweptBall(p0, p1, radius);
-    return edgeTime(ball, pointOf(edgeStart), edgeEnd.x, *frame,
+    return edgeTime(ball, pointOf(edgeStart), edgeEnd.x, AffineMatrix::of(*frame),
                     dot(ball.displacement, pointOf(normal)));
 }
 

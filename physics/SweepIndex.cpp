@@ -4,7 +4,7 @@
 #include <cassert>
 
 #include "geometry/Triangle.h"
-#include "math/Matrix4.h"
+#include "physics/Prefetch.h"
 #include "world/Patch.h"
 
 namespace {
@@ -26,17 +26,22 @@ std::size_t triangleCountOf(const Patch* patches, std::size_t count) {
     return total;
 }
 
-// Every triangle of the patches, patch by patch in list order.
-std::vector<const Triangle*> trianglesOf(const Patch* patches, std::size_t count) {
-    std::vector<const Triangle*> triangles;
-    triangles.reserve(triangleCountOf(patches, count));
-    for (std::size_t p = 0; p < count; ++p) {
-        for (int i = 0; i < patches[p].triangleCount(); ++i) {
-            triangles.push_back(patches[p].getTriangle(i));
+// The triangles of the patches one after the other, patch by patch in list order, for a
+// reader that asks for each once, in this order.
+struct PatchWalk {
+    const Patch* patch;
+    int next = 0;
+    std::int32_t entry = 0;
+
+    const Triangle& operator()([[maybe_unused]] std::int32_t i) {
+        assert(i == entry++);
+        while (next == patch->triangleCount()) {
+            ++patch;
+            next = 0;
         }
+        return *patch->getTriangle(next++);
     }
-    return triangles;
-}
+};
 
 }  // namespace
 
@@ -44,12 +49,15 @@ SweepIndex::SweepIndex(const Patch* patchList, std::size_t count)
     : listData(patchList),
       listSize(count),
       changeCount(Patch::changeCount()),
-      triangles(trianglesOf(patchList, count)),
-      collisionGrid(triangles) {
-    // Reserved whole, as a growing list would for a moment hold both its old and new copy.
-    records.reserve(triangles.size());
-    for (const Triangle* t : triangles) {
-        records.push_back(ContactData::of(*t));
+      collisionGrid(static_cast<std::int32_t>(triangleCountOf(patchList, count)),
+                    PatchWalk{patchList}) {
+    // Reserved whole, as a growing list would for a moment hold both its old and new copy;
+    // made after the grid, so that the grid's building needs no room beside them.
+    records.reserve(triangleCountOf(patchList, count));
+    for (std::size_t p = 0; p < count; ++p) {
+        for (int i = 0; i < patchList[p].triangleCount(); ++i) {
+            records.push_back(ContactData::of(*patchList[p].getTriangle(i)));
+        }
     }
     patchStart.reserve(count + 1);
     patchStart.push_back(0);
@@ -67,20 +75,17 @@ bool SweepIndex::builtFor(const std::vector<Patch>& patchList) const {
 }
 
 std::int32_t SweepIndex::patchOf(std::int32_t i) const {
-    assert(i >= 0 && static_cast<std::size_t>(i) < triangles.size());
+    assert(i >= 0 && static_cast<std::size_t>(i) < records.size());
     // The last patch that starts at or before i; empty patches start where the next does.
     const auto after = std::upper_bound(patchStart.begin(), patchStart.end(), i);
     return static_cast<std::int32_t>(after - patchStart.begin()) - 1;
 }
 
-const void* SweepIndex::framesAddress(std::int32_t i) const {
-    return triangle(i).getFrame(0);
-}
-
 bool SweepIndex::outgrowsCache() const {
-    return records.size() * (recordSize() + framesSize()) > cachedSearchBytes;
+    return records.size() * (recordSize() + triangleSize()) > cachedSearchBytes;
 }
 
-std::size_t SweepIndex::framesSize() {
-    return 3 * sizeof(Matrix4);
+std::size_t SweepIndex::triangleSize() {
+    // A triangle's frames, normal and standard-copy values: its first three cache lines.
+    return 3 * cacheLine;
 }

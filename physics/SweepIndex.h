@@ -35,18 +35,15 @@ class SweepIndex {
     std::int32_t patchEnd(std::int32_t p) const {
         return patchStart[static_cast<std::size_t>(p) + 1];
     }
-    // The triangle and the record of entry i.
-    const Triangle& triangle(std::int32_t i) const {
-        return *triangles[static_cast<std::size_t>(i)];
-    }
+    // The record of entry i, and its triangle.
     const ContactData& record(std::int32_t i) const { return records[static_cast<std::size_t>(i)]; }
-    // Where the record of entry i and the frames of its triangle lie, and their sizes, for
-    // a caller that wants them fetched ahead: found without reading the record, so that
-    // both fetches can be under way together.
+    const Triangle& triangle(std::int32_t i) const { return *record(i).triangle; }
+    // Where the record of entry i and what the tests read of its triangle lie, and their
+    // sizes, for a caller that wants them fetched ahead.
     const void* recordAddress(std::int32_t i) const { return &record(i); }
     static constexpr std::size_t recordSize() { return sizeof(ContactData); }
-    const void* framesAddress(std::int32_t i) const;
-    static std::size_t framesSize();
+    const void* triangleAddress(std::int32_t i) const { return record(i).triangle; }
+    static std::size_t triangleSize();
 
     const CollisionGrid& grid() const { return collisionGrid; }
 
@@ -61,10 +58,8 @@ class SweepIndex {
     std::size_t listSize;
     std::uint64_t changeCount;
 
-    // Entry i's record and triangle; patch p's entries from patchStart[p] up to
-    // patchStart[p + 1].
+    // Entry i's record; patch p's entries from patchStart[p] up to patchStart[p + 1].
     std::vector<ContactData> records;
-    std::vector<const Triangle*> triangles;
     std::vector<std::int32_t> patchStart;
     CollisionGrid collisionGrid;
 };

@@ -48,6 +48,10 @@ void Patch::addTriangle(Triangle* t) {
     addNewTriangle(t);
 }
 
+void Patch::reserveTriangles(std::size_t count) {
+    triangles.reserve(count);
+}
+
 void Patch::addNewTriangle(Triangle* t) {
     // The first triangle replaces the corners (0, 0, 0) of construction.
     if (triangles.empty()) {

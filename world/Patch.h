@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -26,6 +27,9 @@ class Patch : public SceneObject {
     // The same for a triangle that is not in the patch yet (the loader's, each added
     // once), without looking for it first.
     void addNewTriangle(Triangle* t);
+    // Makes room for count triangles in all, so that adding up to that many allocates
+    // nothing more (and the list takes no more room than they need).
+    void reserveTriangles(std::size_t count);
     std::int32_t triangleCount() const;
     Triangle* getTriangle(int index) const;
 

@@ -76,7 +76,8 @@ void Terrain::buildInOrder(const std::vector<MeshRecord>& records, const PatchDo
     shareCorners(records);
     for (std::size_t g = 0; g < groups; ++g) {
         patches.emplace_back(colourIndexOf(g));
-        buildGroup(records, g, allocateGroup(g), stack);
+        allocateGroup(g);
+        buildGroup(records, g, stack);
         completeGroup(g);
         if (patchDone) {
             patchDone(g);
@@ -96,11 +97,9 @@ void Terrain::buildInParallel(const std::vector<MeshRecord>& records, const Patc
     // memory comes about on this thread, before any work is shared out.
     const std::size_t groups = groupCount(records.size());
     vertexBlocks.resize(groups);
-    std::vector<Triangle::FrameStoreBlock> stores;
-    stores.reserve(groups);
     for (std::size_t g = 0; g < groups; ++g) {
         patches.emplace_back(colourIndexOf(g));
-        stores.push_back(allocateGroup(g));
+        allocateGroup(g);
     }
 
     // Each worker takes the next patch and builds its triangles with their frames. A
@@ -118,7 +117,7 @@ void Terrain::buildInParallel(const std::vector<MeshRecord>& records, const Patc
             return false;
         }
         try {
-            buildGroup(records, g, stores[g], stack);
+            buildGroup(records, g, stack);
         } catch (...) {
             const std::lock_guard<std::mutex> hold(failureLock);
             if (!failure) {
@@ -172,15 +171,14 @@ void Terrain::buildInParallel(const std::vector<MeshRecord>& records, const Patc
     }
 }
 
-Triangle::FrameStoreBlock Terrain::allocateGroup(std::size_t group) {
-    // The group's vertices and what its triangles' frames keep, in one allocation each.
+void Terrain::allocateGroup(std::size_t group) {
+    // The group's vertices in one allocation.
     const std::size_t count = groupEnd(group) - groupBegin(group);
     vertexBlocks[group] = std::make_unique<Vector3[]>(3 * count);
-    return Triangle::FrameStoreBlock(count);
 }
 
 void Terrain::buildGroup(const std::vector<MeshRecord>& records, std::size_t group,
-                         const Triangle::FrameStoreBlock& frameStores, MatrixStack& stack) {
+                         MatrixStack& stack) {
     const std::size_t first = groupBegin(group);
     Vector3* vertices = vertexBlocks[group].get();
     for (std::size_t n = first; n < groupEnd(group); ++n) {
@@ -189,20 +187,21 @@ void Terrain::buildGroup(const std::vector<MeshRecord>& records, std::size_t gro
         Vector3* a = &(vertices[3 * (n - first)] = record.r);
         Vector3* b = &(vertices[3 * (n - first) + 1] = record.p);
         Vector3* c = &(vertices[3 * (n - first) + 2] = record.q);
-        meshSlots.build(n, c, b, a, stack, frameStores, n - first);
+        meshSlots.build(n, c, b, a, stack);
     }
 }
 
 void Terrain::shareCorners(const std::vector<MeshRecord>& records) {
     sharedNeighbours = CornerGroups(records).share();
+    sharedNeighbours->setTriangles(meshSlots.at(0));
 }
 
 void Terrain::completeGroup(std::size_t group) {
     Patch& patch = patches[group];
+    patch.reserveTriangles(groupEnd(group) - groupBegin(group));
     for (std::size_t n = groupBegin(group); n < groupEnd(group); ++n) {
         Triangle* t = meshSlots.at(n);
         const auto number = static_cast<std::uint32_t>(n);
-        sharedNeighbours->setTriangle(number, t);
         t->shareNeighbours(sharedNeighbours.get(), number);
         // Each triangle is added once: nothing to look for.
         patch.addNewTriangle(t);

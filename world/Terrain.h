@@ -90,11 +90,11 @@ class Terrain {
   private:
     void buildInOrder(const std::vector<MeshRecord>& records, const PatchDone& patchDone);
     void buildInParallel(const std::vector<MeshRecord>& records, const PatchDone& patchDone);
-    // Allocates the vertices of patch g and returns what its triangles' frames keep.
-    Triangle::FrameStoreBlock allocateGroup(std::size_t group);
+    // Allocates the vertices of patch g.
+    void allocateGroup(std::size_t group);
     // Patch g's vertices and triangles with their frames, in their places.
     void buildGroup(const std::vector<MeshRecord>& records, std::size_t group,
-                    const Triangle::FrameStoreBlock& frameStores, MatrixStack& stack);
+                    MatrixStack& stack);
     // Which triangles share which vertex values, as the table that they share.
     void shareCorners(const std::vector<MeshRecord>& records);
     // Gives each triangle of the built patch g its neighbours, in file order, and puts it

@@ -4,10 +4,10 @@
 
 namespace {
 
-// The collision search reads a triangle's frames one at a time, each a 64-byte matrix at
-// the start of the triangle: with the places at multiples of 64 (as 320-byte triangles
-// are, from an aligned start), each frame lies on one cache line instead of two.
-constexpr std::align_val_t placeAlignment{64};
+// The collision search reads the first three cache lines of a triangle (its frames,
+// normal and standard-copy values): with the places at multiples of 64, as a triangle's
+// alignment asks, they are three lines and not four.
+constexpr std::align_val_t placeAlignment{alignof(Triangle)};
 
 }  // namespace
 
@@ -26,9 +26,8 @@ TriangleSlots::~TriangleSlots() {
 }
 
 Triangle& TriangleSlots::build(std::size_t i, Vector3* v0, Vector3* v1, Vector3* v2,
-                               MatrixStack& stack, const Triangle::FrameStoreBlock& block,
-                               std::size_t place) {
-    Triangle* t = std::construct_at(storage + i, v0, v1, v2, stack, block, place);
+                               MatrixStack& stack) {
+    Triangle* t = std::construct_at(storage + i, v0, v1, v2, false, stack);
     built[i] = 1;
     return *t;
 }

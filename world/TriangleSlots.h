@@ -23,10 +23,8 @@ class TriangleSlots {
     // The place of triangle i, built or not.
     Triangle* at(std::size_t i) const { return storage + i; }
 
-    // Builds triangle i in its place on the given vertices, frames on the given stack and
-    // kept in place `place` of the block.
-    Triangle& build(std::size_t i, Vector3* v0, Vector3* v1, Vector3* v2, MatrixStack& stack,
-                    const Triangle::FrameStoreBlock& block, std::size_t place);
+    // Builds triangle i in its place on the given vertices, frames on the given stack.
+    Triangle& build(std::size_t i, Vector3* v0, Vector3* v1, Vector3* v2, MatrixStack& stack);
 
   private:
     Triangle* storage = nullptr;

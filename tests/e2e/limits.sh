@@ -24,7 +24,7 @@ expect_memory_error() {
     note "$name: $(head -1 "$errors")"
 }
 
-# Memory: a terrain of 490,000 triangles in 300 MB of address space. (A sanitizer's runtime
+# Memory: a terrain of 490,000 triangles in 150 MB of address space. (A sanitizer's runtime
 # reserves terabytes of address space for itself, so no address-space limit fits it.)
 if ! $sanitized; then
     "$GEN" --triangles 490000 --half-width 220 -o "$WORK/large.txt"
@@ -32,7 +32,7 @@ if ! $sanitized; then
     for mode in "run --steps 5" sweep; do
         status=0
         # shellcheck disable=SC2086 # the mode's words
-        (ulimit -v 300000 && exec "$SIM" $mode --mesh "$WORK/large.txt") \
+        (ulimit -v 150000 && exec "$SIM" $mode --mesh "$WORK/large.txt") \
             <"$WORK/one.sweep" >/dev/null 2>"$WORK/memory.err" || status=$?
         expect_memory_error "$mode, little memory" "$status" "$WORK/memory.err" "$WORK/large.txt"
     done

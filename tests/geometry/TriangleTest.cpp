@@ -111,6 +111,34 @@ TEST_F(TriangleRecord, ACopyOutlivesTheTriangleItWasCopiedFrom) {
     EXPECT_NEAR(survivor.getEdgeEnd(1).x, 3.0f, 1e-4);
 }
 
+// The frames as whole matrices, made when first asked for: the same ones to threads that
+// ask at once, and at the same address, with the new values, after an assignment.
+TEST_F(TriangleRecord, WholeFramesAreMadeOnceAndKeepTheirAddressThroughAssignment) {
+    Triangle fresh = store.build({1, 2, 3}, {4, 2, 3}, {1, 2, 7});
+    std::vector<const Matrix4*> seen(8, nullptr);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        threads.emplace_back([&fresh, &seen, i] { seen[i] = fresh.getFrame(1); });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    for (const Matrix4* frame : seen) {
+        EXPECT_EQ(frame, seen.front());
+    }
+    EXPECT_EQ(*seen.front(), fresh.getAffineFrame(1).whole());
+
+    const Matrix4* handedOut = original.getFrame(0);
+    const Matrix4 before = *handedOut;
+    original = other;
+    EXPECT_EQ(original.getFrame(0), handedOut);
+    EXPECT_EQ(*handedOut, *other.getFrame(0));
+    EXPECT_NE(*handedOut, before);
+    original = std::move(fresh);
+    EXPECT_EQ(original.getFrame(0), handedOut);
+    EXPECT_EQ(*handedOut, original.getAffineFrame(0).whole());
+}
+
 TEST_F(TriangleRecord, AssignmentReplacesEverythingAndSelfAssignmentNothing) {
     other.addNeighbour(&third);
     original.addNeighbour(&other);

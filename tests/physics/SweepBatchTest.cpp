@@ -21,13 +21,13 @@
 
 namespace {
 
-// Rolling ground of 2 x 122 x 122 triangles 0.37 wide: more than a processor's cache
+// Rolling ground of 2 x 135 x 135 triangles 0.334 wide: more than a processor's cache
 // keeps of the search's data, so that its batches are reordered.
 const GridTerrain& largeTerrain() {
     static const GridTerrain* terrain = [] {
         auto* made = new GridTerrain;
         made->name = "large rolling ground";
-        addHeightField(*made, 122, 0.37f, -22.5f, -22.5f, [](int i, int j) {
+        addHeightField(*made, 135, 0.334f, -22.5f, -22.5f, [](int i, int j) {
             return 0.6f * std::sin(0.31f * static_cast<float>(i)) *
                    std::cos(0.23f * static_cast<float>(j));
         });
