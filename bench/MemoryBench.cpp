@@ -32,8 +32,8 @@ std::string rollingTerrain(long count) {
         std::string(TRUNDLEBALL_BENCH_TERRAINS) + "/rolling" + std::to_string(count) + ".txt";
     if (!std::filesystem::exists(path)) {
         const std::string command = std::string(TRUNDLEBALL_TERRAIN_GEN) + " --triangles " +
-                                    std::to_string(count) + " -o " + path + ".part && mv " +
-                                    path + ".part " + path;
+                                    std::to_string(count) + " -o " + path + ".part && mv " + path +
+                                    ".part " + path;
         if (std::system(command.c_str()) != 0) {
             return {};
         }
@@ -56,7 +56,8 @@ void BM_BytesPerTriangle(benchmark::State& state) {
         const std::size_t before = heapInUse();
         const auto start = std::chrono::steady_clock::now();
         const Terrain terrain(records);
-        loadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        loadSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         terrainBytes = heapInUse() - before;
         PhysicsEngine engine;
         engine.prepare(terrain.getPatches());

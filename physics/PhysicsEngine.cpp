@@ -227,8 +227,8 @@ float faceTime(const SweptBall& ball, Point v0, Point normal, float approach,
     return t;
 }
 
-float edgeTime(const SweptBall& ball, Point edgeStart, float edgeLength,
-               const AffineMatrix& frame, float approach) {
+float edgeTime(const SweptBall& ball, Point edgeStart, float edgeLength, const AffineMatrix& frame,
+               float approach) {
     // The ball must move against the normal: a ball moving parallel to the face does not
     // touch an edge either.
     if (approach >= 0.0f) {
@@ -744,9 +744,9 @@ void PatchSearch::evaluateFaceAndEdges(const ContactData& data, TriangleTimes& t
             reach == nullptr || reach->mayTouchEdge(data.vertex[Triangle::edgeStartVertex[k]],
                                                     data.vertex[Triangle::edgeEndVertex[k]]);
         if (triangle.hasUsableEdge(k) && inReach) {
-            times.edge[k] = edgeTime(ball, pointOf(data.vertex[Triangle::edgeStartVertex[k]]),
-                                     triangle.getEdgeLength(k), triangle.getAffineFrame(k),
-                                     approach);
+            times.edge[k] =
+                edgeTime(ball, pointOf(data.vertex[Triangle::edgeStartVertex[k]]),
+                         triangle.getEdgeLength(k), triangle.getAffineFrame(k), approach);
         }
     }
 }

@@ -93,8 +93,7 @@ class Terrain {
     // Allocates the vertices of patch g.
     void allocateGroup(std::size_t group);
     // Patch g's vertices and triangles with their frames, in their places.
-    void buildGroup(const std::vector<MeshRecord>& records, std::size_t group,
-                    MatrixStack& stack);
+    void buildGroup(const std::vector<MeshRecord>& records, std::size_t group, MatrixStack& stack);
     // Which triangles share which vertex values, as the table that they share.
     void shareCorners(const std::vector<MeshRecord>& records);
     // Gives each triangle of the built patch g its neighbours, in file order, and puts it

@@ -53,9 +53,9 @@ TEST(AffineMatrix, OnlyAFourthRowOfExactlyZeroZeroZeroOneIsAffine) {
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
-        {"minus zero in column 0", 3, -0.0f},   {"minus zero in column 2", 11, -0.0f},
-        {"a hair in column 1", 7, 1e-45f},      {"one not quite one", 15, 0.99999994f},
-        {"not a number as the one", 15, nan},   {"minus one", 15, -1.0f},
+        {"minus zero in column 0", 3, -0.0f}, {"minus zero in column 2", 11, -0.0f},
+        {"a hair in column 1", 7, 1e-45f},    {"one not quite one", 15, 0.99999994f},
+        {"not a number as the one", 15, nan}, {"minus one", 15, -1.0f},
     };
     for (const Case& c : cases) {
         Matrix4 m = numbered();
