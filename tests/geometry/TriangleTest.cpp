@@ -151,6 +151,12 @@ TEST_F(TriangleRecord, AssignmentReplacesEverythingAndSelfAssignmentNothing) {
     original = alias;
     EXPECT_TRUE(original == other);
     EXPECT_EQ(original.getNeighbours().size(), 1u);
+
+    // Assigned a triangle that shares its standard copy already: still shared, still there.
+    Triangle sharing = other;
+    sharing = other;
+    EXPECT_EQ(sharing.getStandardCopy(), other.getStandardCopy());
+    EXPECT_EQ(*sharing.getStandardCopy()->getVertex(2), other.getEdgeEnd(0));
 }
 
 TEST_F(TriangleRecord, AddNeighbourKeepsInsertionOrderWithoutDuplicates) {
