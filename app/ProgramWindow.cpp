@@ -12,7 +12,15 @@ constexpr int windowHeight = 400;
 }  // namespace
 
 void createProgramWindow(int& argc, char** argv, const char* title) {
+    initToolkit(argc, argv);
+    openProgramWindow(title);
+}
+
+void initToolkit(int& argc, char** argv) {
     glutInit(&argc, argv);
+}
+
+void openProgramWindow(const char* title) {
     glutInitWindowSize(windowWidth, windowHeight);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     glutCreateWindow(title);

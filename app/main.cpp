@@ -4,8 +4,10 @@
 #include <cstring>
 #include <iostream>
 
+#include "app/ProgramArguments.h"
 #include "app/ProgramWindow.h"
 #include "app/Shell.h"
+#include "world/World.h"
 
 namespace {
 
@@ -26,6 +28,11 @@ bool displayNamed(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The usage text needs no display.
+    if (programHelpAsked(argc, argv)) {
+        std::cout << programUsage() << std::flush;
+        return 0;
+    }
     // Without a display the toolkit would stop with a message of its own; say what to do
     // instead. A display that is named but cannot be opened is still reported by the toolkit.
     if (!displayNamed(argc, argv)) {
@@ -36,8 +43,18 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    createProgramWindow(argc, argv,
-                        "Avast ye corvantry, plunder yon landlubbers off the port beam");
+    // The toolkit takes its own options out of the command line; what is left is ours,
+    // read before the window opens so that a wrong command line opens none.
+    initToolkit(argc, argv);
+    const ProgramCommandLine outcome =
+        parseProgramCommandLine(argc, argv, std::cout, std::cerr);
+    if (!outcome.arguments) {
+        return outcome.exitStatus;
+    }
+    if (outcome.arguments->meshPath) {
+        World::chooseMeshFile(*outcome.arguments->meshPath);
+    }
+    openProgramWindow("Avast ye corvantry, plunder yon landlubbers off the port beam");
 
     glutDisplayFunc(displayCallback);
     glutReshapeFunc(reshapeCallback);

@@ -6,16 +6,40 @@
 #include <fstream>
 #include <iostream>
 #include <new>
+#include <streambuf>
+#include <string>
 
 #include "app/FrameClock.h"
 #include "physics/Ball.h"
 #include "physics/PhysicsEngine.h"
 #include "world/Terrain.h"
+#include "world/TerrainWarnings.h"
 
 namespace {
 
-// The mesh that instance() reads, from the working directory.
+// The mesh that instance() reads unless another is chosen, from the working directory.
 const char* const terrainFileName = "testfile.txt";
+
+// The mesh that instance() reads and how many of its records.
+std::string& instanceMeshPath() {
+    static std::string path = terrainFileName;
+    return path;
+}
+RecordCount instanceRecordCount = RecordCount::terrainFile;
+
+// Whether anything but white space follows in the stream.
+bool moreTextFollows(std::istream& in) {
+    std::streambuf* buffer = in.rdbuf();
+    if (buffer == nullptr) {
+        return false;
+    }
+    for (int c = buffer->sgetc(); c != std::char_traits<char>::eof(); c = buffer->snextc()) {
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') {
+            return true;
+        }
+    }
+    return false;
+}
 
 // Seconds per millisecond of the process clock, as a float: the frame-rate line divides
 // by t * 0.001 with this constant.
@@ -30,7 +54,7 @@ const Vector3 defaultLightVector(-1.0f, 1.0f, -1.0f);
 World* World::instance() {
     static World* const world = [] {
         try {
-            return World::fromFile(terrainFileName, std::cout).release();
+            return World::fromFile(instanceMeshPath(), std::cout, instanceRecordCount).release();
         } catch (const MeshFileError& error) {
             std::cerr << "trundleball: " << error.what() << std::endl;
             std::exit(1);
@@ -41,8 +65,13 @@ World* World::instance() {
     return world;
 }
 
+void World::chooseMeshFile(const std::string& path) {
+    instanceMeshPath() = path;
+    instanceRecordCount = RecordCount::atLeastOne;
+}
+
 void World::exitForMemory() {
-    std::cerr << "trundleball: " << terrainFileName
+    std::cerr << "trundleball: " << instanceMeshPath()
               << ": not enough memory to load this terrain and search it" << std::endl;
     std::exit(1);
 }
@@ -82,6 +111,21 @@ void World::loadTerrain(std::istream& mesh, const std::string& meshName, RecordC
         records, [this](std::size_t group) { this->console << group << std::endl; });
     if (terrain->leftOutCount() > 0) {
         std::cerr << "trundleball: " << meshName << ": " << terrain->leftOutSummary() << std::endl;
+    }
+    // The program's terrain file has a fixed size; a longer one was most likely meant to
+    // be read whole.
+    if (count == RecordCount::terrainFile && moreTextFollows(mesh)) {
+        std::cerr << "trundleball: " << meshName << ": only the first " << records.size()
+                  << " records are read; what follows them is not (to read every record of "
+                     "a file, name it: trundleball FILE)"
+                  << std::endl;
+    }
+    warnAboutTerrain(meshName);
+}
+
+void World::warnAboutTerrain(const std::string& source) const {
+    for (const std::string& line : TerrainWarnings::of(terrain->getPatches()).lines()) {
+        std::cerr << "trundleball: " << source << ": " << line << std::endl;
     }
 }
 
@@ -149,4 +193,5 @@ void World::runFrame() {
 void World::resetToSingleTriangle(Vector3* v0, Vector3* v1, Vector3* v2) {
     terrain->resetToSingleTriangle(v0, v1, v2);
     console << "Triangle Reset!" << std::endl;
+    warnAboutTerrain("the new triangle");
 }

@@ -26,6 +26,9 @@ class World {
     // A file that cannot be used, or that is too large for the memory at hand, ends the
     // process with one line on standard error and exit status 1.
     static World* instance();
+    // Makes instance() read every record of the mesh file at path (any number, at least
+    // one) instead of the first 4900 of "testfile.txt". Called before the first instance().
+    static void chooseMeshFile(const std::string& path);
     // Ends the process as instance() does when the memory runs out, for the program's
     // callbacks, in which the collision search builds its data over the terrain.
     [[noreturn]] static void exitForMemory();
@@ -62,6 +65,10 @@ class World {
     const std::vector<Patch>& getPatches() const;
     std::size_t triangleCount() const;
     const Terrain& getTerrain() const { return *terrain; }
+    // Writes one line on standard error for each way in which the ball will misbehave on
+    // the terrain as it is now (see TerrainWarnings), each after "trundleball: " and
+    // source, which names the terrain.
+    void warnAboutTerrain(const std::string& source) const;
     // The vertices of the last single-triangle reset; empty before the first.
     const std::vector<Vector3*>& getVertexList() const;
     // Triangles of the mesh that make no triangle (coincident or collinear corners).

@@ -90,7 +90,9 @@ if ! diff -u "$expected" "$ARTIFACTS/transcript.txt" >"$ARTIFACTS/transcript.dif
     cat "$ARTIFACTS/transcript.diff" >&2
     fail "the menu's transcript differs from $expected"
 fi
-check_stderr_empty
+# The triangle (0, 0, 0), (0, 0, 20), (20, 0, 0) faces up and covers the 231 drop points
+# with x, z >= 0 and x + z <= 20: the program says that the others have no ground below.
+check_stderr_lines "trundleball: the new triangle: 1450 of 1681 drop points (whole x and z from -20 to 20, at height 10) have no ground below: a ball dropped there falls for ever"
 
 # After the reset the terrain is one triangle of colour index 0, which lighting leaves
 # black: the pictures hold the ball in the middle and no patch colour.

@@ -45,7 +45,9 @@ if ! diff -u "$expected" "$ARTIFACTS/transcript.txt" >"$ARTIFACTS/transcript.dif
     head -c 5000 "$ARTIFACTS/transcript.diff" >&2
     fail "the menu's transcript differs from $expected"
 fi
-check_stderr_empty
+# The triangle (0, 0, 0), (1, 0, 2), (3, 0, 0) faces up and covers 7 drop points: the
+# program says that the others have no ground below.
+check_stderr_lines "trundleball: the new triangle: 1674 of 1681 drop points (whole x and z from -20 to 20, at height 10) have no ground below: a ball dropped there falls for ever"
 [ "$(stat -c %s "$ARTIFACTS/stdout.txt")" -lt 1000000 ] || fail "the menu echoed the flood"
 program_running || fail "the program ended"
 note "transcript as expected after 3 MB of hostile input"

@@ -27,10 +27,11 @@ namespace {
 // The record 0 0 0 1 0 0 0 0 1 is the triangle V0 = (1, 0, 0), V1 = (0, 0, 0),
 // V2 = (0, 0, 1) with the normal (0, 1, 0).
 constexpr const char* flatTriangle = "0 0 0 1 0 0 0 0 1\n";
-// A square of two triangles from (-5, 0, -5) to (5, 0, 5), normals up.
+// A square of two triangles from (-25, 0, -25) to (25, 0, 25), normals up: ground below
+// every drop point, so that no load warning is written.
 constexpr const char* flatSquare =
-    "-5 0 -5 5 0 -5 -5 0 5\n"
-    "5 0 5 -5 0 5 5 0 -5\n";
+    "-25 0 -25 25 0 -25 -25 0 25\n"
+    "25 0 25 -25 0 25 25 0 -25\n";
 
 // The mesh files this process has written, removed when it exits, so that runs of the
 // tests leave nothing behind in the temporary folder.
@@ -267,7 +268,7 @@ TEST(SimulatorSweep, WithNoInputPrintsTheHeaderOnly) {
 }
 
 TEST(SimulatorSweep, AMalformedLineStopsWithItsNumber) {
-    const std::string mesh = writeMesh("triangle.txt", flatTriangle);
+    const std::string mesh = writeMesh("square.txt", flatSquare);
     const SimResult r =
         simulate({"sweep", "--mesh", mesh},
                  "5 5 5 6 6 6 0.1\n5 5 5 6 6 6 0.1\n5 5 5 6 6 0.1\n5 5 5 6 6 6 0.1\n");

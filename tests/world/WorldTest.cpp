@@ -164,7 +164,10 @@ TEST(World, CountsDegenerateTrianglesAndKeepsThemInPlace) {
                            "whole or in part: 2 with coincident or collinear corners"),
               std::string::npos)
         << warning;
-    EXPECT_EQ(std::count(warning.begin(), warning.end(), '\n'), 1) << "one line";
+    // One line, the first; the tiny mesh also covers too few drop points, which the
+    // next line says.
+    EXPECT_EQ(warning.find('\n'), warning.rfind('\n', warning.find("drop points")))
+        << "one line, then the drop points' line: " << warning;
 }
 
 TEST(World, SettersChangeOnlyWhatTheyName) {

@@ -26,6 +26,7 @@
 #include "world/MeshFile.h"
 #include "world/Patch.h"
 #include "world/Terrain.h"
+#include "world/TerrainWarnings.h"
 
 namespace {
 
@@ -43,6 +44,12 @@ struct RunSummary {
     // Triangles that the contact tests leave out, whole or in part.
     std::size_t trianglesLeftOut = 0;
     std::size_t patches = 0;
+    // Where the ball will misbehave: faces that point down, ground at or above the drop
+    // height, drop points with no ground below.
+    std::size_t trianglesFacingDown = 0;
+    std::size_t trianglesAtDropHeight = 0;
+    std::size_t dropPointsWithoutGround = 0;
+    std::size_t dropPoints = 0;
     Clock::duration loadTime{};
     // Threads that built the terrain.
     std::size_t loadThreads = 1;
@@ -78,6 +85,10 @@ void writeSummary(std::ostream& err, const char* stepName, const RunSummary& sum
     err << "terrain triangles: " << summary.triangles << "\n"
         << "triangles left out of the contact tests: " << summary.trianglesLeftOut << "\n"
         << "terrain patches: " << summary.patches << "\n"
+        << "triangles facing down: " << summary.trianglesFacingDown << "\n"
+        << "triangles at or above the drop height: " << summary.trianglesAtDropHeight << "\n"
+        << "drop points with no ground below: " << summary.dropPointsWithoutGround << " of "
+        << summary.dropPoints << "\n"
         << "terrain read and linked in: " << std::chrono::duration<double>(summary.loadTime).count()
         << " s, on " << summary.loadThreads << (summary.loadThreads == 1 ? " thread" : " threads")
         << "\n"
@@ -292,7 +303,14 @@ int simulate(const SimOptions& options, std::istream& in, std::ostream& out, std
         terrain =
             std::make_unique<Terrain>(readMeshFile(options.meshPath, RecordCount::atLeastOne));
     } catch (const MeshFileError& error) {
-        err << "trundleball-sim: " << error.what() << std::endl;
+        err << "trundleball-sim: " << error.what();
+        // A file that does not open is most often the default one, looked for in the
+        // working folder.
+        if (error.record() == 0) {
+            err << " (--mesh FILE names the terrain, for example --mesh data/testfile.txt; "
+                   "without it ./testfile.txt is read)";
+        }
+        err << std::endl;
         return 1;
     }
     RunSummary summary;
@@ -303,6 +321,15 @@ int simulate(const SimOptions& options, std::istream& in, std::ostream& out, std
         err << "trundleball-sim: " << options.meshPath << ": " << terrain->leftOutSummary()
             << std::endl;
     }
+    const TerrainWarnings warnings = TerrainWarnings::of(terrain->getPatches());
+    for (const std::string& line : warnings.lines()) {
+        err << "trundleball-sim: " << options.meshPath << ": " << line << "\n";
+    }
+    err.flush();
+    summary.trianglesFacingDown = warnings.downFacingCount();
+    summary.trianglesAtDropHeight = warnings.highGroundCount();
+    summary.dropPointsWithoutGround = warnings.uncoveredDropPointCount();
+    summary.dropPoints = warnings.dropPointCount();
     summary.patches = terrain->getPatches().size();
     summary.loadThreads = terrain->buildThreads();
 

@@ -430,6 +430,14 @@ press_keys() {
     xdotool key --window "$window" "$@" 2>/dev/null
 }
 
+# Fails unless standard error holds exactly the lines $1... (each the whole line).
+check_stderr_lines() {
+    local expected
+    expected=$(printf '%s\n' "$@")
+    [ "$(cat "$ARTIFACTS/stderr.txt")" = "$expected" ] ||
+        fail "standard error is not the expected $# line(s): $(head -c 1000 "$ARTIFACTS/stderr.txt")"
+}
+
 # Fails unless the program has written nothing to standard error ($1 names the case).
 check_stderr_empty() {
     if [ -s "$ARTIFACTS/stderr.txt" ]; then

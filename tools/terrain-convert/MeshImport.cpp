@@ -1,0 +1,108 @@
+#include "MeshImport.h"
+
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <sstream>
+
+#include "ConvertError.h"
+#include "Progress.h"
+#include "math/QuotedWord.h"
+
+namespace {
+
+std::string extensionOf(const std::string& path) {
+    return std::filesystem::path(path).extension().string();
+}
+
+// The float of a placed coordinate, or a ConvertError naming the corner.
+float placedCoordinate(double value, const std::string& path, unsigned mesh, unsigned vertex) {
+    if (std::isnan(value)) {
+        std::ostringstream text;
+        text << quotedWord(path) << ": mesh " << mesh << ", vertex " << vertex
+             << ": a coordinate is not a number (NaN)";
+        throw ConvertError(text.str());
+    }
+    if (!(std::fabs(value) <= std::numeric_limits<float>::max())) {
+        std::ostringstream text;
+        text << quotedWord(path) << ": mesh " << mesh << ", vertex " << vertex << ": the coordinate " << value
+             << " is beyond the range of floats (a smaller --scale?)";
+        throw ConvertError(text.str());
+    }
+    return static_cast<float>(value);
+}
+
+}  // namespace
+
+bool isMeshFile(const std::string& path) {
+    const std::string extension = extensionOf(path);
+    return !extension.empty() && Assimp::Importer().IsExtensionSupported(extension);
+}
+
+std::vector<Face> importMesh(const std::string& path, const MeshPlacement& placement,
+                             std::ostream& err) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        throw ConvertError(quotedWord(path) + ": cannot read: " +
+                           (std::filesystem::exists(path, error) ? "not a file"
+                                                                 : "no such file"));
+    }
+    Assimp::Importer importer;
+    // Points and lines stay faces of one or two corners, which are not ground and are
+    // skipped below.
+    const aiScene* scene =
+        importer.ReadFile(path, aiProcess_Triangulate | aiProcess_PreTransformVertices);
+    if (scene == nullptr) {
+        const std::string reason = importer.GetErrorString();
+        throw ConvertError(quotedWord(path) + ": cannot read as a mesh: " +
+                           (reason.empty() ? "assimp gives no reason" : reason));
+    }
+
+    std::size_t total = 0;
+    for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
+        total += scene->mMeshes[m]->mNumFaces;
+    }
+    Progress progress(err, "reading " + path, total, "faces");
+    std::vector<Face> faces;
+    faces.reserve(total);
+    std::size_t done = 0;
+    for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
+        const aiMesh* mesh = scene->mMeshes[m];
+        auto corner = [&](unsigned index) {
+            const aiVector3D& v = mesh->mVertices[index];
+            double x = v.x;
+            double y = v.y;
+            double z = v.z;
+            if (placement.up == 'z') {
+                // A quarter turn about x takes +z to +y: (x, y, z) -> (x, z, -y).
+                const double up = z;
+                z = -y;
+                y = up;
+            }
+            return Vector3(placedCoordinate(x * placement.scale, path, m, index),
+                           placedCoordinate(y * placement.scale, path, m, index),
+                           placedCoordinate(z * placement.scale, path, m, index));
+        };
+        for (unsigned f = 0; f < mesh->mNumFaces; ++f, ++done) {
+            const aiFace& face = mesh->mFaces[f];
+            if (face.mNumIndices != 3) {
+                continue;
+            }
+            Face out{corner(face.mIndices[0]), corner(face.mIndices[1]), corner(face.mIndices[2])};
+            if (placement.flip) {
+                std::swap(out.v1, out.v2);
+            }
+            faces.push_back(out);
+            progress.update(done + 1);
+        }
+    }
+    if (faces.empty()) {
+        throw ConvertError(quotedWord(path) +
+                           ": holds no triangles (points and lines are not converted)");
+    }
+    return faces;
+}

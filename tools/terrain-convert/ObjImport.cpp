@@ -1,0 +1,140 @@
+#include "ObjImport.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string_view>
+
+#include "ConvertError.h"
+#include "Progress.h"
+#include "math/DecimalWord.h"
+#include "math/QuotedWord.h"
+
+namespace {
+
+// The words of a line, split at blanks and tabs.
+std::vector<std::string_view> wordsOf(std::string_view line) {
+    std::vector<std::string_view> words;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        const std::size_t start = line.find_first_not_of(" \t\r", at);
+        if (start == std::string_view::npos) {
+            break;
+        }
+        const std::size_t end = std::min(line.find_first_of(" \t\r", start), line.size());
+        words.push_back(line.substr(start, end - start));
+        at = end;
+    }
+    return words;
+}
+
+}  // namespace
+
+bool isObjFile(const std::string& path) {
+    std::string extension = std::filesystem::path(path).extension().string();
+    for (char& c : extension) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return extension == ".obj";
+}
+
+std::vector<Face> importObj(const std::string& path, const MeshPlacement& placement,
+                            std::ostream& err) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        throw ConvertError(quotedWord(path) + ": cannot read: " + std::strerror(EISDIR));
+    }
+    errno = 0;
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        throw ConvertError(quotedWord(path) + ": cannot read: " +
+                           std::strerror(errno != 0 ? errno : ENOENT));
+    }
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    Progress progress(err, "reading " + path, error ? 0 : static_cast<std::size_t>(size), "bytes");
+
+    std::vector<Vector3> vertices;
+    std::vector<Face> faces;
+    std::string line;
+    std::size_t lineNumber = 0;
+    std::size_t bytesRead = 0;
+    auto fault = [&](const std::string& reason) {
+        return ConvertError(quotedWord(path) + ": line " + std::to_string(lineNumber) + ": " +
+                            reason);
+    };
+    auto coordinate = [&](std::string_view word) {
+        // Straight to float when nothing scales it, so that the value is the float nearest
+        // to the decimal, not a double rounded once more.
+        if (placement.scale == 1.0) {
+            float value = 0.0f;
+            if (parseDecimalWord(word, value) == NumberWord::ok) {
+                return value;
+            }
+        } else {
+            double value = 0.0;
+            if (parseDecimalWord(word, value) == NumberWord::ok) {
+                const double scaled = value * placement.scale;
+                if (std::fabs(scaled) <= std::numeric_limits<float>::max()) {
+                    return static_cast<float>(scaled);
+                }
+            }
+        }
+        throw fault(quotedWord(word) + " is not a decimal number within the range of floats");
+    };
+    auto corner = [&](std::string_view word) {
+        const std::string_view index = word.substr(0, word.find('/'));
+        long long n = 0;
+        const auto [end, ec] = std::from_chars(index.data(), index.data() + index.size(), n);
+        const long long count = static_cast<long long>(vertices.size());
+        const long long at = n < 0 ? count + n : n - 1;
+        if (ec != std::errc() || end != index.data() + index.size() || n == 0 || at < 0 ||
+            at >= count) {
+            throw fault(quotedWord(word) + " names no vertex (" + std::to_string(count) +
+                        " so far)");
+        }
+        return vertices[static_cast<std::size_t>(at)];
+    };
+    while (std::getline(file, line)) {
+        ++lineNumber;
+        bytesRead += line.size() + 1;
+        const std::vector<std::string_view> words = wordsOf(line);
+        if (words.empty()) {
+            continue;
+        }
+        if (words[0] == "v") {
+            if (words.size() < 4) {
+                throw fault("a vertex needs three coordinates");
+            }
+            const float x = coordinate(words[1]);
+            const float y = coordinate(words[2]);
+            const float z = coordinate(words[3]);
+            // A quarter turn about x takes +z to +y: (x, y, z) -> (x, z, -y).
+            vertices.push_back(placement.up == 'z' ? Vector3(x, z, -y) : Vector3(x, y, z));
+        } else if (words[0] == "f") {
+            if (words.size() < 4) {
+                continue;  // not a surface
+            }
+            const Vector3 first = corner(words[1]);
+            for (std::size_t k = 2; k + 1 < words.size(); ++k) {
+                Face face{first, corner(words[k]), corner(words[k + 1])};
+                if (placement.flip) {
+                    std::swap(face.v1, face.v2);
+                }
+                faces.push_back(face);
+            }
+        }
+        progress.update(bytesRead);
+    }
+    if (file.bad()) {
+        throw ConvertError(quotedWord(path) + ": cannot read: " + std::strerror(EIO));
+    }
+    if (faces.empty()) {
+        throw ConvertError(quotedWord(path) +
+                           ": holds no triangles (points and lines are not converted)");
+    }
+    return faces;
+}

@@ -1,0 +1,103 @@
+// terrain-convert: a terrain from a mesh or a height map in the program's mesh-file
+// format, or the mesh-file format into OBJ or PLY to look at in other tools.
+//
+// The input's kind comes from its extension: .txt is our own mesh file; an extension that
+// assimp reads (OBJ, glTF, PLY, STL, FBX, ...) is a mesh; anything else goes to GDAL as a
+// height map (GeoTIFF, PNG, ESRI ASCII grid, ...). The output's extension picks its format:
+// .txt, .obj or .ply. Every output is put into patch order (see PatchOrder.h).
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+#include <new>
+#include <optional>
+#include <string>
+
+#include "ConvertError.h"
+#include "HeightMapImport.h"
+#include "MeshImport.h"
+#include "ObjImport.h"
+#include "PatchOrder.h"
+#include "TerrainFiles.h"
+#include "TerrainPlacement.h"
+#include "math/QuotedWord.h"
+
+int main(int argc, char** argv) {
+    CLI::App app{
+        "Converts a mesh (OBJ, glTF, PLY, STL, FBX, ... through assimp) or a height map "
+        "(GeoTIFF, PNG, ESRI ASCII grid, ... through GDAL) into the mesh-file format of "
+        "trundleball (OUT.txt), or any of them into OBJ or PLY (OUT.obj, OUT.ply). The "
+        "triangles are put in an order in which each patch of 350 is one small region.",
+        "terrain-convert"};
+    std::string input;
+    std::string output;
+    app.add_option("IN", input, "mesh, height map or mesh file (.txt) to read")->required();
+    app.add_option("OUT", output, "file to write: .txt (mesh file), .obj or .ply")->required();
+    std::string up = "y";
+    app.add_option("--up", up, "a mesh's up axis, turned to +y (y or z)")
+        ->check(CLI::IsMember({"y", "z"}))
+        ->capture_default_str();
+    double scale = 1.0;
+    app.add_option("--scale", scale, "multiplies a mesh's coordinates")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    bool flip = false;
+    app.add_flag("--flip", flip, "reverses a mesh's windings, for faces that point down");
+    std::optional<double> cell;
+    app.add_option("--cell", cell,
+                   "world units between a height map's samples (default: from its "
+                   "georeference, else 1)")
+        ->check(CLI::PositiveNumber);
+    double heightScale = 1.0;
+    app.add_option("--height-scale", heightScale, "multiplies a height map's samples")
+        ->capture_default_str();
+    bool centre = false;
+    app.add_flag("--centre,--center", centre,
+                 "moves the terrain's middle over the drop square (x = z = 0) and its top to "
+                 "8 or lower (2 below the drop height 10)");
+    app.footer(
+        "exit status: 0 written; 1 the input cannot be read or converted, or the output "
+        "cannot be written (one line on standard error says why); 2 the command line is "
+        "wrong");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return app.exit(error) == 0 ? 0 : 2;
+    }
+    TerrainFormat format;
+    if (!outputFormatOf(output, format)) {
+        std::cerr << "terrain-convert: " << quotedWord(output)
+                  << ": the output's name must end in .txt (mesh file), .obj or .ply\n";
+        return 2;
+    }
+    if (!std::isfinite(heightScale)) {
+        std::cerr << "terrain-convert: --height-scale must be a finite number\n";
+        return 2;
+    }
+
+    try {
+        std::vector<Face> faces;
+        if (isMeshFileFormat(input)) {
+            faces = readMeshFileFaces(input);
+        } else if (isObjFile(input)) {
+            faces = importObj(input, MeshPlacement{up[0], scale, flip}, std::cerr);
+        } else if (isMeshFile(input)) {
+            faces = importMesh(input, MeshPlacement{up[0], scale, flip}, std::cerr);
+        } else {
+            faces = importHeightMap(input, HeightMapPlacement{cell, heightScale}, std::cerr);
+        }
+        orderIntoPatches(faces);
+        if (centre) {
+            centreOverDropSquare(faces);
+        }
+        writeTerrain(output, format, faces, std::cerr);
+    } catch (const ConvertError& error) {
+        std::cerr << "terrain-convert: " << error.what() << std::endl;
+        return 1;
+    } catch (const std::bad_alloc&) {
+        std::cerr << "terrain-convert: " << quotedWord(input)
+                  << ": not enough memory to convert this terrain" << std::endl;
+        return 1;
+    }
+    return 0;
+}
