@@ -109,6 +109,25 @@ PY
 diff <(canonical "$work/hand.txt") <(canonical "$work/gltf.txt") >/dev/null || fail "hand.gltf: not the triangles that it was written from"
 note "glTF: the triangles it was written from"
 
+# --centre: steep ground 300 and 200 units out, whose drop points all lack ground, comes
+# over the drop square below the drop height; the same triangles, moved by one vector.
+"$gen" --triangles 4900 --offset 300 -200 --amplitude 8 -o "$work/far.txt"
+"$sim" run --mesh "$work/far.txt" --steps 1 2>"$work/far.err" >/dev/null
+grep -q "1681 of 1681 drop points" "$work/far.err" || fail "far: not every drop point warned of: $(cat "$work/far.err")"
+"$convert" --centre "$work/far.txt" "$work/centred.txt"
+"$sim" run --mesh "$work/centred.txt" --steps 1 2>"$work/centred.err" >/dev/null
+[ ! -s "$work/centred.err" ] || fail "centred: warnings remain: $(cat "$work/centred.err")"
+awk 'NR == FNR { for (i = 1; i <= 9; i++) lo[i % 3] = (FNR == 1 || $i < lo[i % 3]) ? $i : lo[i % 3]; next }
+     { for (i = 1; i <= 9; i++) cl[i % 3] = (FNR == 1 || $i < cl[i % 3]) ? $i : cl[i % 3];
+       for (i = 1; i <= 9; i++) if ($i > 8.0000001 && i % 3 == 2) bad = 1 }
+     END { if (bad) { print "a corner above 8"; exit 1 }
+           for (a = 0; a < 3; a++) printf "%.9g ", cl[a] - lo[a]; print "" }' \
+    "$work/far.txt" "$work/centred.txt" >"$work/centred.shift" || fail "centred: $(cat "$work/centred.shift")"
+read -r dz dx dy <"$work/centred.shift"
+awk -v dx="$dx" -v dz="$dz" 'BEGIN { exit !(dx > -310 && dx < -290 && dz > 190 && dz < 210) }' ||
+    fail "centred: moved by ($dx, $dy, $dz), not by about (-300, ., 200)"
+note "--centre: moved by ($dx, $dy, $dz); no warning left"
+
 # The program on the converted terrains: patches drawn, no warning; pictures kept.
 start_xvfb
 for name in rolling-40 hand gltf; do
