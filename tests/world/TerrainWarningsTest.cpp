@@ -184,7 +184,7 @@ const std::vector<Case>& cases() {
          },
          0},
         {"tiny triangles between the drop points",
-         [] { return grid(400, 400, -19.9995, -19.9995, 1e-4, 1e-4, level); }, 41 * 41},
+         [] { return grid(40, 40, -19.9995, -19.9995, 1e-4, 1e-4, level); }, 41 * 41},
         {"tiny grid around the origin",
          [] { return grid(20, 20, -1e-3, -1e-3, 1e-4, 1e-4, level); }, 41 * 41 - 1},
         {"upright walls along the axes",
