@@ -222,24 +222,32 @@ Triangle::Triangle(Vector3* v0, Vector3* v1, Vector3* v2, bool frameless, Matrix
     }
 }
 
+void Triangle::copyValuesOf(const Triangle& other) {
+    std::copy(std::begin(other.frames), std::end(other.frames), std::begin(frames));
+    normal = other.normal;
+    std::copy(std::begin(other.edgeLength), std::end(other.edgeLength), std::begin(edgeLength));
+    s1x = other.s1x;
+    s1z = other.s1z;
+    degenerate = other.degenerate;
+    faceUsable = other.faceUsable;
+    std::copy(std::begin(other.edgeUsable), std::end(other.edgeUsable), std::begin(edgeUsable));
+    framed = other.framed;
+    standardAtOrigin = other.standardAtOrigin;
+    defect = other.defect;
+    sharedNumber = other.sharedNumber;
+    std::copy(std::begin(other.vertices), std::end(other.vertices), std::begin(vertices));
+    sharedNeighbours = other.sharedNeighbours;
+    // Whole frames handed out before keep their address and show the new values.
+    if (WholeFrames* whole = wholeFrames.load(std::memory_order_acquire)) {
+        whole->fill(frames);
+    }
+}
+
 Triangle::Triangle(const Triangle& other)
-    : frames{other.frames[0], other.frames[1], other.frames[2]},
-      normal(other.normal),
-      edgeLength{other.edgeLength[0], other.edgeLength[1], other.edgeLength[2]},
-      s1x(other.s1x),
-      s1z(other.s1z),
-      degenerate(other.degenerate),
-      faceUsable(other.faceUsable),
-      edgeUsable{other.edgeUsable[0], other.edgeUsable[1], other.edgeUsable[2]},
-      framed(other.framed),
-      standardAtOrigin(other.standardAtOrigin),
-      defect(other.defect),
-      sharedNumber(other.sharedNumber),
-      vertices{other.vertices[0], other.vertices[1], other.vertices[2]},
-      sharedNeighbours(other.sharedNeighbours),
-      addedNeighbours(other.addedNeighbours
+    : addedNeighbours(other.addedNeighbours
                           ? std::make_unique<std::vector<Triangle*>>(*other.addedNeighbours)
                           : nullptr) {
+    copyValuesOf(other);
     shareStandardCopyOf(other);
 }
 
@@ -251,71 +259,26 @@ Triangle& Triangle::operator=(const Triangle& other) {
     addedNeighbours = other.addedNeighbours
                           ? std::make_unique<std::vector<Triangle*>>(*other.addedNeighbours)
                           : nullptr;
-    std::copy(std::begin(other.frames), std::end(other.frames), std::begin(frames));
-    normal = other.normal;
-    std::copy(std::begin(other.edgeLength), std::end(other.edgeLength), std::begin(edgeLength));
-    s1x = other.s1x;
-    s1z = other.s1z;
-    degenerate = other.degenerate;
-    faceUsable = other.faceUsable;
-    std::copy(std::begin(other.edgeUsable), std::end(other.edgeUsable), std::begin(edgeUsable));
-    framed = other.framed;
-    standardAtOrigin = other.standardAtOrigin;
-    defect = other.defect;
-    sharedNumber = other.sharedNumber;
-    std::copy(std::begin(other.vertices), std::end(other.vertices), std::begin(vertices));
-    sharedNeighbours = other.sharedNeighbours;
+    copyValuesOf(other);
     shareStandardCopyOf(other);
-    // Whole frames handed out before keep their address and show the new values.
-    if (WholeFrames* whole = wholeFrames.load(std::memory_order_acquire)) {
-        whole->fill(frames);
-    }
     return *this;
 }
 
 Triangle::Triangle(Triangle&& other) noexcept
-    : frames{other.frames[0], other.frames[1], other.frames[2]},
-      normal(other.normal),
-      edgeLength{other.edgeLength[0], other.edgeLength[1], other.edgeLength[2]},
-      s1x(other.s1x),
-      s1z(other.s1z),
-      degenerate(other.degenerate),
-      faceUsable(other.faceUsable),
-      edgeUsable{other.edgeUsable[0], other.edgeUsable[1], other.edgeUsable[2]},
-      framed(other.framed),
-      standardAtOrigin(other.standardAtOrigin),
-      defect(other.defect),
-      sharedNumber(other.sharedNumber),
-      vertices{other.vertices[0], other.vertices[1], other.vertices[2]},
-      sharedNeighbours(other.sharedNeighbours),
-      addedNeighbours(std::move(other.addedNeighbours)),
+    : addedNeighbours(std::move(other.addedNeighbours)),
       standard(other.standard.exchange(nullptr)),
-      wholeFrames(other.wholeFrames.exchange(nullptr)) {}
+      wholeFrames(other.wholeFrames.exchange(nullptr)) {
+    copyValuesOf(other);
+}
 
 Triangle& Triangle::operator=(Triangle&& other) noexcept {
     if (this == &other) {
         return *this;
     }
-    std::copy(std::begin(other.frames), std::end(other.frames), std::begin(frames));
-    normal = other.normal;
-    std::copy(std::begin(other.edgeLength), std::end(other.edgeLength), std::begin(edgeLength));
-    s1x = other.s1x;
-    s1z = other.s1z;
-    degenerate = other.degenerate;
-    faceUsable = other.faceUsable;
-    std::copy(std::begin(other.edgeUsable), std::end(other.edgeUsable), std::begin(edgeUsable));
-    framed = other.framed;
-    standardAtOrigin = other.standardAtOrigin;
-    defect = other.defect;
-    sharedNumber = other.sharedNumber;
-    std::copy(std::begin(other.vertices), std::end(other.vertices), std::begin(vertices));
-    sharedNeighbours = other.sharedNeighbours;
+    copyValuesOf(other);
     addedNeighbours = std::move(other.addedNeighbours);
     releaseStandardCopy();
     standard.store(other.standard.exchange(nullptr), std::memory_order_release);
-    if (WholeFrames* whole = wholeFrames.load(std::memory_order_acquire)) {
-        whole->fill(frames);
-    }
     return *this;
 }
 

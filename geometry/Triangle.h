@@ -170,6 +170,9 @@ class alignas(64) Triangle {
     // Takes a share of other's standard copy (after giving up its own share).
     void shareStandardCopyOf(const Triangle& other);
     void releaseStandardCopy();
+    // Takes every value of other that a copy takes as it is (all but the neighbours added
+    // one by one and the standard copy), and shows them in the whole frames handed out.
+    void copyValuesOf(const Triangle& other);
     Vector3 smoothedNormal(const Vector3& direction, const Vector3& a, const Vector3& b,
                            bool wholeEdge) const;
     // Calls visit with each neighbour in the order of getNeighbours.
