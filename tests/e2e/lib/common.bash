@@ -174,6 +174,21 @@ start_program() {
     STDIN_FIFO="$ARTIFACTS/stdin.fifo"
     rm -f "$STDIN_FIFO"
     mkfifo "$STDIN_FIFO"
+    # The program's own redirections below happen some time after this returns; until
+    # then the files would still hold an earlier run's output, and a wait for frame lines
+    # or a read of standard error would see that run's.
+    : >"$ARTIFACTS/stdout.txt"
+    : >"$ARTIFACTS/stderr.txt"
+    # A program that was stopped has ended, but the X server may not yet have taken its
+    # window down; find_window must not find that one.
+    if [ -n "$XVFB_PID" ]; then
+        local deadline
+        deadline=$(deadline_in 10)
+        while [ -n "$(windows_with_title)" ]; do
+            before_deadline "$deadline" || fail "an earlier program's window is still open"
+            sleep 0.05
+        done
+    fi
     # Opening read-write does not block; the holder is the writer that stays.
     sleep infinity <>"$STDIN_FIFO" &
     HOLDER_PID=$!
