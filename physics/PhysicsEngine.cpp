@@ -493,6 +493,10 @@ std::vector<std::size_t> PhysicsEngine::sweepOrder(const std::vector<Sweep>& swe
     return order;
 }
 
+bool PhysicsEngine::ordersSweeps(const std::vector<Patch>& patches) {
+    return !bruteForce && indexFor(patches).outgrowsCache();
+}
+
 const SweepIndex& PhysicsEngine::indexFor(const std::vector<Patch>& patches) {
     if (!sweepIndex || !sweepIndex->builtFor(patches)) {
         sweepIndex = std::make_shared<const SweepIndex>(patches);

@@ -83,6 +83,10 @@ class PhysicsEngine {
     // order reads most of it from memory); with brute force on, as given.
     std::vector<std::size_t> sweepOrder(const std::vector<Sweep>& sweeps,
                                         const std::vector<Patch>& patches);
+    // Whether sweepOrder puts sweeps in an order of its own on this patch list (a terrain
+    // whose search data outgrows the cache): then earliestContacts gains from being given
+    // many sweeps at once, since more of them pass near one another.
+    bool ordersSweeps(const std::vector<Patch>& patches);
 
     // Builds what the search keeps over the patch list now, if it is not built yet, so
     // that copies of the engine made afterwards share it (each may then search from a

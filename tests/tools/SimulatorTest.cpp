@@ -212,10 +212,9 @@ TEST(SimulatorSweep, TouchesACorner200UnitsOutAsAtTheOrigin) {
     EXPECT_EQ(rows[1].substr(rows[1].find(',')), ",0,1,0");
 }
 
-// The threads give the rows of one thread, byte for byte, on a terrain and lines of many
-// kinds (and brute force the same); a line that cannot be read in the middle of a later
-// share ends the output after every row before it, with that line's number, as on one.
-TEST(SimulatorSweep, ThreadsGiveTheRowsOfOneThread) {
+// A field of 20 x 20 triangles with heights from 0 to 4, and sweep lines of many kinds
+// over it, most of them onto it.
+std::string fieldMesh() {
     std::string meshText;
     for (int i = 0; i < 20; ++i) {
         for (int j = 0; j < 20; ++j) {
@@ -225,15 +224,37 @@ TEST(SimulatorSweep, ThreadsGiveTheRowsOfOneThread) {
                         std::to_string(i + 1) + " 1 " + std::to_string(j) + "\n";
         }
     }
-    const std::string mesh = writeMesh("field.txt", meshText);
+    return writeMesh("field.txt", meshText);
+}
+
+std::string fieldSweeps(int count) {
     std::string input;
-    for (int n = 0; n < 9000; ++n) {
+    for (int n = 0; n < count; ++n) {
         const double x = (n * 37 % 2000) / 100.0;
         const double z = (n * 53 % 2000) / 100.0;
         const double r = 0.05 + (n % 7) * 0.05;
         input += std::to_string(x) + " 6 " + std::to_string(z) + " " + std::to_string(x + 0.3) +
                  " -1 " + std::to_string(z - 0.2) + " " + std::to_string(r) + "\n";
     }
+    return input;
+}
+
+// The text up to and without line `line` (counted from 1), that line replaced by one that
+// cannot be read, and one more line after it.
+std::string brokenAtLine(const std::string& input, std::size_t line) {
+    std::size_t end = 0;
+    for (std::size_t i = 1; i < line; ++i) {
+        end = input.find('\n', end) + 1;
+    }
+    return input.substr(0, end) + "1 2 3 4 5 six 0.1\n" + "0 1 0 0 -1 0 0.1\n";
+}
+
+// The threads give the rows of one thread, byte for byte, on a terrain and lines of many
+// kinds (and brute force the same); a line that cannot be read in the middle of a later
+// share ends the output after every row before it, with that line's number, as on one.
+TEST(SimulatorSweep, ThreadsGiveTheRowsOfOneThread) {
+    const std::string mesh = fieldMesh();
+    const std::string input = fieldSweeps(9000);
     const SimResult one = simulate({"sweep", "--mesh", mesh, "--threads", "1"}, input);
     ASSERT_EQ(one.status, 0) << one.err;
     EXPECT_EQ(lines(one.out).size(), 9001u);
@@ -246,18 +267,44 @@ TEST(SimulatorSweep, ThreadsGiveTheRowsOfOneThread) {
         simulate({"sweep", "--mesh", mesh, "--threads", "4", "--brute-force"}, input);
     EXPECT_EQ(brute.out, one.out);
 
-    const std::string broken = input.substr(0, input.find('\n', input.size() * 3 / 4) + 1) +
-                               "1 2 3 4 5 six 0.1\n" + "0 1 0 0 -1 0 0.1\n";
+    const std::string broken = brokenAtLine(input, 6751);
     const SimResult stopOne = simulate({"sweep", "--mesh", mesh, "--threads", "1"}, broken);
     const SimResult stopMany = simulate({"sweep", "--mesh", mesh, "--threads", "4"}, broken);
     EXPECT_EQ(stopOne.status, 1);
     EXPECT_EQ(stopMany.status, 1);
     EXPECT_EQ(stopMany.out, stopOne.out);
     EXPECT_EQ(stopMany.err, stopOne.err);
-    EXPECT_NE(stopMany.err.find("\"six\" is not a finite decimal number"), std::string::npos)
+    EXPECT_NE(stopMany.err.find("line 6751: \"six\" is not a finite decimal number"),
+              std::string::npos)
         << stopMany.err;
-    EXPECT_EQ(lines(stopMany.out).size(),
-              static_cast<std::size_t>(std::count(broken.begin(), broken.end(), '\n') - 1));
+    EXPECT_EQ(lines(stopMany.out).size(), 6751u);
+}
+
+// Past the first block the workers answer a block while the next one is read, and the
+// rows are still those of one thread; a line that cannot be read in the block answered
+// meanwhile stops the run after the rows before it, with its number, and so does one in
+// the block read last.
+TEST(SimulatorSweep, BlocksAnsweredWhileTheNextIsReadGiveTheRowsOfOneThread) {
+    const std::string mesh = fieldMesh();
+    const std::string input = fieldSweeps(150000);
+    const SimResult one = simulate({"sweep", "--mesh", mesh, "--threads", "1"}, input);
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(lines(one.out).size(), 150001u);
+    for (const char* threads : {"2", "5"}) {
+        const SimResult many = simulate({"sweep", "--mesh", mesh, "--threads", threads}, input);
+        EXPECT_EQ(many.status, 0) << many.err;
+        EXPECT_EQ(many.out, one.out) << threads << " threads";
+    }
+    for (const std::size_t line : {std::size_t{100001}, std::size_t{140001}}) {
+        const std::string broken = brokenAtLine(input, line);
+        const SimResult stopMany = simulate({"sweep", "--mesh", mesh, "--threads", "5"}, broken);
+        EXPECT_EQ(stopMany.status, 1);
+        EXPECT_EQ(stopMany.out, one.out.substr(0, stopMany.out.size()));
+        EXPECT_EQ(lines(stopMany.out).size(), line) << "broken at line " << line;
+        EXPECT_NE(stopMany.err.find("line " + std::to_string(line) + ": \"six\""),
+                  std::string::npos)
+            << stopMany.err;
+    }
 }
 
 TEST(SimulatorSweep, WithNoInputPrintsTheHeaderOnly) {

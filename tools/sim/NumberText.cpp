@@ -26,6 +26,18 @@ void appendFloat(std::string& out, float value) {
     out.append(buffer, result.ptr);
 }
 
+void appendRow(std::string& out, std::initializer_list<float> values) {
+    bool first = true;
+    for (const float v : values) {
+        if (!first) {
+            out += ',';
+        }
+        first = false;
+        appendFloat(out, v);
+    }
+    out += '\n';
+}
+
 std::string formatFloat(float value) {
     std::string text;
     appendFloat(text, value);

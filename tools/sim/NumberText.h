@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,8 @@
 // theirs: a whole token in decimal notation (an optional sign, digits, fraction, exponent).
 void appendFloat(std::string& out, float value);
 std::string formatFloat(float value);
+// The values as one row of comma-separated numbers, then a line end.
+void appendRow(std::string& out, std::initializer_list<float> values);
 
 // The whole token as a float / double, or nothing when it is not a decimal number from
 // end to end or is beyond the range of the type. Every value returned is finite.

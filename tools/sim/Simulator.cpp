@@ -8,21 +8,17 @@
 #include <istream>
 #include <memory>
 #include <new>
-#include <optional>
 #include <ostream>
 #include <string>
-#include <string_view>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "InputLines.h"
 #include "NumberText.h"
+#include "SweepAnswering.h"
 #include "SimOptions.h"
-#include "SweepLine.h"
 #include "math/Vector3.h"
 #include "physics/Ball.h"
 #include "physics/PhysicsEngine.h"
-#include "physics/Sweep.h"
 #include "world/MeshFile.h"
 #include "world/Patch.h"
 #include "world/Terrain.h"
@@ -35,7 +31,7 @@ using Clock = std::chrono::steady_clock;
 // Rows are gathered and written in blocks of about this many bytes.
 constexpr std::size_t outputBlock = 1 << 16;
 // The sweep mode answers its lines in blocks of this many: enough, on a large terrain, for
-// many of a block's sweeps to pass near another one of it.
+// many of a block's sweeps to pass near another one of it, and for the threads to share.
 constexpr std::size_t sweepBlock = std::size_t{1} << 16;
 
 // What --stats sums up, besides the engine's own counts.
@@ -57,18 +53,6 @@ struct RunSummary {
     std::uint64_t mostTrianglesInOneStep = 0;
     Clock::duration wallTime{};
 };
-
-void appendRow(std::string& text, std::initializer_list<float> values) {
-    bool first = true;
-    for (float v : values) {
-        if (!first) {
-            text += ',';
-        }
-        first = false;
-        appendFloat(text, v);
-    }
-    text += '\n';
-}
 
 void flushBlock(std::string& text, std::ostream& out, bool always) {
     if (always || text.size() >= outputBlock) {
@@ -139,157 +123,87 @@ int run(const SimOptions& options, const std::vector<Patch>& patches, PhysicsEng
     return out ? 0 : 1;
 }
 
-// The lines of a block, side by side in one buffer kept from block to block, so that
-// reading a line allocates nothing once the buffer has grown to a block's size.
-class BlockLines {
-  public:
-    void clear() {
-        text.clear();
-        starts.clear();
-    }
-    void add(std::string_view line) {
-        starts.push_back(text.size());
-        text.append(line);
-    }
-    std::size_t size() const { return starts.size(); }
-    std::string_view line(std::size_t i) const {
-        const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
-        return std::string_view(text).substr(starts[i], end - starts[i]);
-    }
-
-  private:
-    std::string text;
-    std::vector<std::size_t> starts;
-};
-
-// One share of a block of sweep lines, answered on a thread of its own: its lines parsed,
-// the sweeps answered by an engine of its own (a copy, which shares the search's data) and
-// the rows formatted, up to the first line that cannot be read.
-struct BlockShare {
-    explicit BlockShare(const PhysicsEngine& engine) : engine(engine) {}
-
-    std::size_t first = 0;
-    std::size_t end = 0;
-    PhysicsEngine engine;
-    std::string rows;
-    std::uint64_t mostTriangles = 0;
-    // The first line of the share that cannot be read (end when all can), and why not.
-    std::size_t malformed = 0;
-    std::string fault;
-    // Working storage, kept from block to block.
-    std::vector<Sweep> sweeps;
-    std::vector<SweepAnswer> answers;
-
-    void answer(const BlockLines& lines, const std::vector<Patch>& patches) {
-        sweeps.clear();
-        malformed = end;
-        for (std::size_t i = first; i < end; ++i) {
-            const std::optional<SweepLine> query = parseSweepLine(lines.line(i), &fault);
-            if (!query) {
-                malformed = i;
-                break;
-            }
-            sweeps.push_back({Vector3(query->start[0], query->start[1], query->start[2]),
-                              Vector3(query->end[0], query->end[1], query->end[2]), query->radius});
-        }
-        engine.earliestContacts(sweeps, patches, answers);
-        rows.clear();
-        for (const SweepAnswer& found : answers) {
-            mostTriangles = std::max(mostTriangles, found.trianglesTested);
-            appendRow(rows, {found.t, found.normal.x, found.normal.y, found.normal.z});
-        }
-    }
-};
-
 int sweep(const SimOptions& options, const std::vector<Patch>& patches, PhysicsEngine& engine,
           RunSummary summary, std::istream& in, std::ostream& out, std::ostream& err) {
     const Clock::time_point started = Clock::now();
-    std::string text = "t,nx,ny,nz\n";
+    std::streambuf& input = *in.rdbuf();
+    out << "t,nx,ny,nz\n";
+    out.flush();
     // The lines are answered a block at a time, which lets the engine take the sweeps of a
-    // block in an order of its own (see earliestContacts), and lets the threads take a
-    // share of it each; the rows keep the lines' order. A thread that cannot start leaves
-    // its share to the calling thread.
+    // part of a block in an order of its own (see earliestContacts), and lets the threads
+    // take parts of it; the rows keep the lines' order. With more than one thread a full
+    // block is answered on the workers while the calling thread reads the next one, writes
+    // the rows of the one before, and then joins in.
     const std::size_t threads =
         options.threads > 0 ? options.threads : std::max<std::size_t>(1, Terrain::usableCores());
     engine.prepare(patches);
-    std::vector<BlockShare> shares(threads, BlockShare(engine));
-    BlockLines block;
+    SweepAnswering answering(engine, threads, patches);
+    // The block being read, the one being answered meanwhile, and a spare one.
+    InputLines filling;
+    InputLines inFlight;
+    InputLines spare;
     std::uint64_t answered = 0;
-    // Answers the block; false after writing every row before a line that cannot be read
-    // and the message that names it.
-    const auto answerBlock = [&] {
-        const std::size_t count = block.size();
-        const std::size_t used = std::min(shares.size(), std::max<std::size_t>(1, count / 64));
-        for (std::size_t k = 0; k < used; ++k) {
-            shares[k].first = count * k / used;
-            shares[k].end = count * (k + 1) / used;
+    std::string fault;
+    const auto refuseLine = [&] {
+        answering.writeRows(out);
+        out.flush();
+        err << "trundleball-sim: " << fault
+            << "; expected seven finite numbers \"sx sy sz ex ey ez r\", r not negative"
+            << std::endl;
+        return 1;
+    };
+    // Answers the whole lines of `filling` and writes their rows; a line begun stays.
+    const auto answerFilling = [&] {
+        answering.start(filling, answered);
+        answered += filling.size();
+        const bool readable = answering.finish(fault);
+        filling.continueInto(spare);
+        std::swap(filling, spare);
+        if (readable) {
+            answering.writeRows(out);
         }
-        std::vector<std::jthread> workers;
-        for (std::size_t k = 1; k < used; ++k) {
-            try {
-                workers.emplace_back([&, k] { shares[k].answer(block, patches); });
-            } catch (const std::system_error&) {
-                shares[k].answer(block, patches);
-            }
-        }
-        shares[0].answer(block, patches);
-        workers.clear();
-        // In the lines' order, up to the first that cannot be read.
-        for (std::size_t k = 0; k < used; ++k) {
-            BlockShare& share = shares[k];
-            text += share.rows;
-            summary.mostTrianglesInOneStep =
-                std::max(summary.mostTrianglesInOneStep, share.mostTriangles);
-            flushBlock(text, out, false);
-            if (share.malformed < share.end) {
-                flushBlock(text, out, true);
-                out.flush();
-                err << "trundleball-sim: standard input, line " << answered + share.malformed + 1
-                    << ": " << share.fault
-                    << "; expected seven finite numbers \"sx sy sz ex ey ez r\", r not negative"
-                    << std::endl;
-                return false;
-            }
-        }
-        answered += count;
-        block.clear();
-        return true;
+        return readable;
     };
     // A program that writes a line and waits for its row gets it: whenever no further
-    // input is ready (the stream's buffer is empty and the pipe or terminal behind it has
-    // nothing waiting), the lines read so far are answered and their rows written out.
-    // While input streams, the blocks fill as before.
-    const auto inputWaits = [&] { return in.rdbuf()->in_avail() <= 0; };
-    if (inputWaits()) {
-        flushBlock(text, out, true);
+    // input is ready (the stream's buffer is empty and the pipe, terminal or file behind
+    // it has nothing waiting), the lines read so far are answered and their rows written
+    // out. While input streams, the blocks fill as before.
+    while (true) {
+        const InputLines::Read read = filling.readWaiting(input, sweepBlock);
+        if (!answering.finish(fault)) {
+            return refuseLine();
+        }
+        if (read == InputLines::Read::blockFull && answering.threadCount() > 1) {
+            std::swap(inFlight, filling);
+            inFlight.continueInto(filling);
+            answering.start(inFlight, answered);
+            answered += inFlight.size();
+            answering.writeRows(out);
+            continue;
+        }
+        answering.writeRows(out);
+        if (!answerFilling()) {
+            return refuseLine();
+        }
+        if (read == InputLines::Read::blockFull) {
+            continue;
+        }
         out.flush();
-    }
-    std::string line;
-    while (std::getline(in, line)) {
-        block.add(line);
-        const bool full = block.size() == sweepBlock;
-        if (full || inputWaits()) {
-            if (!answerBlock()) {
-                return 1;
+        if (!filling.waitForInput(input)) {
+            // The last line, when it has no line end.
+            if (!answerFilling()) {
+                return refuseLine();
             }
-            if (!full) {
-                flushBlock(text, out, true);
-                out.flush();
-            }
+            break;
         }
     }
-    if (!answerBlock()) {
-        return 1;
-    }
-    flushBlock(text, out, true);
     out.flush();
     summary.steps = answered;
+    summary.mostTrianglesInOneStep = answering.mostTrianglesInOneSweep();
     summary.wallTime = Clock::now() - started;
     if (options.stats) {
         PhysicsStats stats = engine.getStats();
-        for (const BlockShare& share : shares) {
-            stats.add(share.engine.getStats());
-        }
+        stats.add(answering.stats());
         writeSummary(err, "sweep", summary, stats);
     }
     return out ? 0 : 1;
