@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <cstdlib>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -103,6 +107,65 @@ TEST(SweepLine, KeepsTheOrderStartEndRadius) {
     EXPECT_EQ(line->radius, 0.25f);
 }
 
+// The quick reading of plainly written lines against the C library's reader, word by
+// word, on lines of random numbers of every length and place of the point: each line it
+// takes, it takes with the floats that strtof gives; it takes most plain lines, and none
+// with an exponent or a '+' (those are the word-by-word reading's, tested above).
+TEST(SweepLine, TheQuickReadingGivesTheFloatsOfTheCLibrary) {
+    std::mt19937 random(20261221);
+    const auto digits = [&](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) {
+            text += static_cast<char>('0' + random() % 10);
+        }
+        return text;
+    };
+    const auto number = [&] {
+        std::string word = random() % 3 == 0 ? "-" : "";
+        // Now and then more digits than a float holds exactly.
+        const bool longer = random() % 8 == 0;
+        const int before = static_cast<int>(random() % (longer ? 6 : 4));
+        const int after = static_cast<int>(random() % (longer ? 12 : 5));
+        word += digits(before);
+        if (random() % 4 != 0) {
+            word += '.' + digits(after);
+        }
+        return word;
+    };
+    int taken = 0;
+    constexpr int lineCount = 20000;
+    for (int n = 0; n < lineCount; ++n) {
+        std::vector<std::string> words;
+        std::string line = random() % 5 == 0 ? " " : "";
+        for (int i = 0; i < 7; ++i) {
+            words.push_back(number());
+            line += words.back() + (random() % 7 == 0 ? "\t" : " ");
+        }
+        const std::optional<SweepLine> quick = readPlainSweepLine(line);
+        const std::optional<SweepLine> read = parseSweepLine(line);
+        if (!quick) {
+            continue;
+        }
+        ++taken;
+        ASSERT_TRUE(read.has_value()) << line;
+        const float got[7] = {quick->start[0], quick->start[1], quick->start[2], quick->end[0],
+                              quick->end[1],   quick->end[2],   quick->radius};
+        for (int i = 0; i < 7; ++i) {
+            const float expected = std::strtof(words[static_cast<std::size_t>(i)].c_str(), nullptr);
+            ASSERT_TRUE(sameBits(got[i], expected)) << "\"" << words[static_cast<std::size_t>(i)]
+                                                    << "\" in " << line;
+        }
+        EXPECT_TRUE(sameBits(read->radius, quick->radius)) << line;
+    }
+    // Most words are short; a line with a long one, or a negative radius, is not taken.
+    EXPECT_GT(taken, lineCount / 10);
+    for (const char* line : {"1e2 0 0 0 0 0 1", "+1 0 0 0 0 0 1", "0 0 0 0 0 0 -1",
+                             "16777217 0 0 0 0 0 1", "0.16777217 0 0 0 0 0 1", "0.00000000001 0 0 0 0 0 1", "1 2 3",
+                             "1 2 3 4 5 6 7 8", "- 0 0 0 0 0 1", ". 0 0 0 0 0 1"}) {
+        EXPECT_FALSE(readPlainSweepLine(line).has_value()) << line;
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Numbers
 
@@ -123,6 +186,49 @@ TEST(NumberText, EveryPrintedFloatReadsBackAsTheSameBits) {
         const std::optional<float> back = parseFloat(text);
         ASSERT_TRUE(back.has_value()) << text;
         EXPECT_TRUE(sameBits(*back, v)) << text;
+    }
+}
+
+// The text of every printed float is std::to_chars's, byte for byte, so that rows are
+// those that earlier versions wrote: every 127th bit pattern of the 2^32 (every sign,
+// exponent and many significands), and the floats around each power of ten and of two
+// (where the form and the digit count change) and at the ends of the range. (All 2^32
+// were compared once; 127 is prime, so that the patterns step through every low bit.)
+TEST(NumberText, WritesEveryFloatAsToChars) {
+    const auto expectSameText = [](float value) {
+        char expected[64];
+        const char* end = std::to_chars(expected, expected + sizeof expected, value).ptr;
+        const std::string written = formatFloat(value);
+        ASSERT_EQ(written, std::string(expected, static_cast<std::size_t>(end - expected)))
+            << std::hexfloat << value;
+    };
+    for (std::uint64_t bits = 0; bits < (std::uint64_t{1} << 32); bits += 127) {
+        const auto pattern = static_cast<std::uint32_t>(bits);
+        float value;
+        std::memcpy(&value, &pattern, sizeof value);
+        expectSameText(value);
+    }
+    std::vector<float> edges = {std::numeric_limits<float>::max(),
+                                std::numeric_limits<float>::min(),
+                                std::numeric_limits<float>::denorm_min(),
+                                std::numeric_limits<float>::infinity(),
+                                std::numeric_limits<float>::quiet_NaN(), 0.0f};
+    for (int power = -45; power <= 38; ++power) {
+        edges.push_back(std::pow(10.0f, static_cast<float>(power)));
+    }
+    for (int power = -149; power <= 127; ++power) {
+        edges.push_back(std::ldexp(1.0f, power));
+    }
+    for (const float edge : edges) {
+        float below = edge;
+        float above = edge;
+        for (int step = 0; step < 64; ++step) {
+            for (const float v : {below, above, -below, -above}) {
+                expectSameText(v);
+            }
+            below = std::nextafter(below, 0.0f);
+            above = std::nextafter(above, std::numeric_limits<float>::infinity());
+        }
     }
 }
 

@@ -1,13 +1,133 @@
 #include "NumberText.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "math/DecimalWord.h"
+
+// The shortest digits of a float come from the {fmt} library's Dragonbox (Debian's
+// libfmt-dev, used header-only), where it is installed: several times faster than the
+// standard library's to_chars, whose layout writeShortest then gives them. Elsewhere
+// to_chars does it all, with the same text.
+#if __has_include(<fmt/format.h>)
+#define FMT_HEADER_ONLY
+#include <fmt/format.h>
+#define TRUNDLEBALL_DRAGONBOX 1
+#else
+#define TRUNDLEBALL_DRAGONBOX 0
+#endif
 
 namespace {
 
 // Longest shortest-form float: sign, 9 digits, point, exponent "e-45".
 constexpr int floatTextCapacity = 32;
+
+#if TRUNDLEBALL_DRAGONBOX
+// "00" "01" ... "99": two digits at a time.
+constexpr std::array<char, 200> twoDigits = [] {
+    std::array<char, 200> table{};
+    for (int i = 0; i < 100; ++i) {
+        table[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        table[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return table;
+}();
+
+// The float as std::to_chars(first, last, value) writes it: the shortest digits that read
+// back as the value, in fixed or scientific form, whichever is shorter (fixed on a tie), in
+// the "C" locale's printf style ("0.001", "1e-04", "-2.5e+11", "123.456"). Checked against
+// to_chars on every float. Zero, infinities, NaN and the fixed forms that end in zeros
+// before the point (where to_chars writes the value's own digits instead, "107374176"
+// rather than "107374180") are left to to_chars.
+char* writeShortest(char* first, float value) {
+    char* const last = first + floatTextCapacity;
+    if (!std::isfinite(value) || value == 0.0f) {
+        return std::to_chars(first, last, value).ptr;
+    }
+    // The value is significand * 10^exponent, with no zero at the significand's end.
+    const auto decimal = fmt::detail::dragonbox::to_decimal(std::fabs(value));
+    std::uint32_t significand = decimal.significand;
+    int exponent = decimal.exponent;
+    while (significand % 10 == 0) {
+        significand /= 10;
+        ++exponent;
+    }
+    // Its digits, the last one at the end of the buffer.
+    char digitBuffer[12];
+    char* const digitsEnd = digitBuffer + sizeof digitBuffer;
+    char* digits = digitsEnd;
+    while (significand >= 100) {
+        digits -= 2;
+        std::memcpy(digits, twoDigits.data() + 2 * (significand % 100), 2);
+        significand /= 100;
+    }
+    if (significand >= 10) {
+        digits -= 2;
+        std::memcpy(digits, twoDigits.data() + 2 * significand, 2);
+    } else {
+        *--digits = static_cast<char>('0' + significand);
+    }
+    const int count = static_cast<int>(digitsEnd - digits);
+    // The power of ten of the first digit, and the length of either form without the sign.
+    const int power = exponent + count - 1;
+    const int fixedLength = power >= 0 ? std::max(count, power + 1) + (count > power + 1 ? 1 : 0)
+                                       : count + 1 - power;
+    const int scientificLength = count + (count > 1 ? 1 : 0) + 2 + (std::abs(power) >= 100 ? 3 : 2);
+    const bool fixed = fixedLength <= scientificLength;
+    if (fixed && power + 1 > count) {
+        return std::to_chars(first, last, value).ptr;
+    }
+
+    char* out = first;
+    if (value < 0.0f) {
+        *out++ = '-';
+    }
+    if (fixed && power >= 0) {
+        // "123.456" or "123"
+        std::memcpy(out, digits, static_cast<std::size_t>(power + 1));
+        out += power + 1;
+        if (count > power + 1) {
+            *out++ = '.';
+            std::memcpy(out, digits + power + 1, static_cast<std::size_t>(count - power - 1));
+            out += count - power - 1;
+        }
+    } else if (fixed) {
+        // "0.00123"
+        *out++ = '0';
+        *out++ = '.';
+        std::memset(out, '0', static_cast<std::size_t>(-power - 1));
+        out += -power - 1;
+        std::memcpy(out, digits, static_cast<std::size_t>(count));
+        out += count;
+    } else {
+        // "1.23e-07", at least two digits of exponent
+        *out++ = digits[0];
+        if (count > 1) {
+            *out++ = '.';
+            std::memcpy(out, digits + 1, static_cast<std::size_t>(count - 1));
+            out += count - 1;
+        }
+        *out++ = 'e';
+        *out++ = power < 0 ? '-' : '+';
+        int magnitude = std::abs(power);
+        if (magnitude >= 100) {
+            *out++ = static_cast<char>('0' + magnitude / 100);
+            magnitude %= 100;
+        }
+        std::memcpy(out, twoDigits.data() + 2 * magnitude, 2);
+        out += 2;
+    }
+    return out;
+}
+#else
+char* writeShortest(char* first, float value) {
+    return std::to_chars(first, first + floatTextCapacity, value).ptr;
+}
+#endif
 
 template <typename Number>
 std::optional<Number> parseWhole(std::string_view token) {
@@ -22,20 +142,32 @@ std::optional<Number> parseWhole(std::string_view token) {
 
 void appendFloat(std::string& out, float value) {
     char buffer[floatTextCapacity];
-    const auto result = std::to_chars(buffer, buffer + floatTextCapacity, value);
-    out.append(buffer, result.ptr);
+    out.append(buffer, writeShortest(buffer, value));
 }
 
 void appendRow(std::string& out, std::initializer_list<float> values) {
-    bool first = true;
-    for (const float v : values) {
-        if (!first) {
+    // The row is written in place and appended once.
+    constexpr std::size_t mostValues = 8;
+    if (values.size() == 0) {
+        out += '\n';
+        return;
+    }
+    if (values.size() > mostValues) {
+        for (const float v : values) {
+            appendFloat(out, v);
             out += ',';
         }
-        first = false;
-        appendFloat(out, v);
+        out.back() = '\n';
+        return;
     }
-    out += '\n';
+    char row[mostValues * (floatTextCapacity + 1)];
+    char* end = row;
+    for (const float v : values) {
+        end = writeShortest(end, v);
+        *end++ = ',';
+    }
+    end[-1] = '\n';
+    out.append(row, end);
 }
 
 std::string formatFloat(float value) {
