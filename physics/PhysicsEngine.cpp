@@ -538,15 +538,21 @@ float PhysicsEngine::sweepPatch(Vector3 start, Vector3 end, float radius, const 
 
 namespace {
 
-// The earliest contact over the candidates of a short segment, whose bounds are all 0:
-// every one is tested, in list order, and its times are taken into its patch's search as
-// soon as they are found, patch by patch, as the plain scan takes them (patchEnds holds
-// the end of each patch that has candidates, in list order). Across patches only a
-// strictly earlier time replaces the best, so the first patch wins ties.
+// Candidates this many or fewer are all tested, in list order, without ordering them by
+// their bounds: the bounds of so few leave few untested (one in twenty-five on drops of a
+// few units onto the default terrain), and ordering them costs more than those tests.
+constexpr std::size_t fewCandidates = 4;
+
+// The earliest contact over the candidates: every one is tested, in list order, and its
+// times are taken into its patch's search as soon as they are found, patch by patch, as
+// the plain scan takes them (patchEnds holds the end of each patch that has candidates, in
+// list order). Across patches only a strictly earlier time replaces the best, so the first
+// patch wins ties. featureReach, for a short segment, leaves out the vertices and edges
+// that the grid shows out of reach (they report no contact); without it all tests run.
 float searchInListOrder(const std::vector<CollisionGrid::Candidate>& candidates,
                         const std::vector<std::int32_t>& patchEnds, const SweepIndex& index,
                         const SweptBall& ball, float tolerance,
-                        const CollisionGrid::FeatureReach& featureReach, Vector3& n, Vector3& nBest,
+                        const CollisionGrid::FeatureReach* featureReach, Vector3& n, Vector3& nBest,
                         PhysicsStats& stats) {
     float tMin = noContact;
     std::size_t c = 0;
@@ -558,7 +564,7 @@ float searchInListOrder(const std::vector<CollisionGrid::Candidate>& candidates,
             const ContactData& data = index.record(candidate.index);
             // The vertices and edges that the grid shows out of reach report no contact; a
             // triangle marked always has no measured frames, and all its tests run.
-            const CollisionGrid::FeatureReach* reach = candidate.always ? nullptr : &featureReach;
+            const CollisionGrid::FeatureReach* reach = candidate.always ? nullptr : featureReach;
             TriangleTimes found;
             search.evaluateVertices(data, found, reach);
             search.evaluateFaceAndEdges(data, found, reach);
@@ -590,9 +596,13 @@ float PhysicsEngine::searchIndex(const SweepIndex& index, const Patch* patches, 
 
     // Ask for the data of every candidate now, so that the memory fetches overlap instead
     // of each test waiting for its own: on a large terrain they are what a query waits on.
-    for (const CollisionGrid::Candidate& c : candidates) {
-        prefetch(index.recordAddress(c.index), SweepIndex::recordSize());
-        prefetch(index.triangleAddress(c.index), SweepIndex::triangleSize());
+    // (On one that the cache holds, the data is there, and the triangle's address would
+    // have to wait for its record.)
+    if (index.outgrowsCache()) {
+        for (const CollisionGrid::Candidate& c : candidates) {
+            prefetch(index.recordAddress(c.index), SweepIndex::recordSize());
+            prefetch(index.triangleAddress(c.index), SweepIndex::triangleSize());
+        }
     }
 
     // The plain scan tests no triangle of a patch whose box the ball cannot reach, and none
@@ -624,10 +634,15 @@ float PhysicsEngine::searchIndex(const SweepIndex& index, const Patch* patches, 
         return noContact;
     }
 
+    // A short segment's bounds are all 0, and the bounds of a few candidates leave little
+    // untested: both are tested whole, in list order, as the plain scan tests them (which
+    // the order of the bounds below only saves time on). Only a short segment's box is
+    // small enough for the grid's reaches of vertices and edges to leave some out.
     SweptBall ball = sweptBall(start, end, radius);
-    if (featureReach.shortSegment) {
-        return searchInListOrder(candidates, patchEnds, index, ball, tolerance, featureReach, n,
-                                 nBest, stats);
+    if (featureReach.shortSegment || candidates.size() <= fewCandidates) {
+        return searchInListOrder(candidates, patchEnds, index, ball, tolerance,
+                                 featureReach.shortSegment ? &featureReach : nullptr, n, nBest,
+                                 stats);
     }
 
     // The triangles are tested in the order of their bounds, earliest first, and only until

@@ -84,8 +84,3 @@ std::int32_t SweepIndex::patchOf(std::int32_t i) const {
 bool SweepIndex::outgrowsCache() const {
     return records.size() * (recordSize() + triangleSize()) > cachedSearchBytes;
 }
-
-std::size_t SweepIndex::triangleSize() {
-    // A triangle's frames, normal and standard-copy values: its first three cache lines.
-    return 3 * cacheLine;
-}

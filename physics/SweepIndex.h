@@ -5,6 +5,7 @@
 
 #include "physics/CollisionGrid.h"
 #include "physics/ContactData.h"
+#include "physics/Prefetch.h"
 
 class Patch;
 class Triangle;
@@ -43,7 +44,8 @@ class SweepIndex {
     const void* recordAddress(std::int32_t i) const { return &record(i); }
     static constexpr std::size_t recordSize() { return sizeof(ContactData); }
     const void* triangleAddress(std::int32_t i) const { return record(i).triangle; }
-    static std::size_t triangleSize();
+    // A triangle's frames, normal and standard-copy values: its first three cache lines.
+    static constexpr std::size_t triangleSize() { return 3 * cacheLine; }
 
     const CollisionGrid& grid() const { return collisionGrid; }
 
