@@ -27,6 +27,10 @@ namespace {
 constexpr int floatTextCapacity = 32;
 
 #if TRUNDLEBALL_DRAGONBOX
+// Bytes that writeShortest copies at a time: more than a float's nine digits at most.
+constexpr std::size_t copyBytes = 16;
+static_assert(floatTextCapacity >= 1 + 2 + 4 + copyBytes);
+
 // "00" "01" ... "99": two digits at a time.
 constexpr std::array<char, 200> twoDigits = [] {
     std::array<char, 200> table{};
@@ -56,9 +60,10 @@ char* writeShortest(char* first, float value) {
         significand /= 10;
         ++exponent;
     }
-    // Its digits, the last one at the end of the buffer.
-    char digitBuffer[12];
-    char* const digitsEnd = digitBuffer + sizeof digitBuffer;
+    // Its digits, the last one at the middle of the buffer, so that the copies below can
+    // take sixteen bytes at a time (more than the nine digits at most) whatever the count.
+    char digitBuffer[2 * copyBytes];
+    char* const digitsEnd = digitBuffer + copyBytes;
     char* digits = digitsEnd;
     while (significand >= 100) {
         digits -= 2;
@@ -82,33 +87,33 @@ char* writeShortest(char* first, float value) {
         return std::to_chars(first, last, value).ptr;
     }
 
+    // Each copy takes copyBytes, of which the ones past the digits are written over or
+    // left beyond the end: the buffer holds them (floatTextCapacity).
     char* out = first;
     if (value < 0.0f) {
         *out++ = '-';
     }
     if (fixed && power >= 0) {
         // "123.456" or "123"
-        std::memcpy(out, digits, static_cast<std::size_t>(power + 1));
+        std::memcpy(out, digits, copyBytes);
         out += power + 1;
         if (count > power + 1) {
             *out++ = '.';
-            std::memcpy(out, digits + power + 1, static_cast<std::size_t>(count - power - 1));
+            std::memcpy(out, digits + power + 1, copyBytes);
             out += count - power - 1;
         }
     } else if (fixed) {
-        // "0.00123"
-        *out++ = '0';
-        *out++ = '.';
-        std::memset(out, '0', static_cast<std::size_t>(-power - 1));
-        out += -power - 1;
-        std::memcpy(out, digits, static_cast<std::size_t>(count));
+        // "0.00123": at most 4 zeros after the point, else the scientific form is shorter
+        std::memcpy(out, "0.0000", 6);
+        out += 2 - power - 1;
+        std::memcpy(out, digits, copyBytes);
         out += count;
     } else {
         // "1.23e-07", at least two digits of exponent
         *out++ = digits[0];
         if (count > 1) {
             *out++ = '.';
-            std::memcpy(out, digits + 1, static_cast<std::size_t>(count - 1));
+            std::memcpy(out, digits + 1, copyBytes);
             out += count - 1;
         }
         *out++ = 'e';
