@@ -4,13 +4,55 @@
 #include <cstring>
 #include <streambuf>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Bytes asked of the stream at a time: large enough that reading costs a few system calls
 // per block, small enough that a block overshoots the lines asked for by little.
-constexpr std::streamsize readPiece = 256 * 1024;
+constexpr std::size_t readPiece = 256 * 1024;
+
+// Notes where each '\n' of bytes from..to is. Sixteen bytes are compared at a time where
+// the processor can: lines are short, and a call that looks for one line end at a time
+// costs about as much as the line's bytes.
+void findLineEnds(const char* bytes, std::size_t from, std::size_t to,
+                  std::vector<std::size_t>& ends) {
+    std::size_t at = from;
+#if defined(__SSE2__)
+    constexpr std::size_t width = 16;
+    const __m128i lineEnd = _mm_set1_epi8('\n');
+    for (; at + width <= to; at += width) {
+        const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(piece, lineEnd)));
+        while (found != 0) {
+            ends.push_back(at + static_cast<std::size_t>(__builtin_ctz(found)));
+            found &= found - 1;
+        }
+    }
+#endif
+    for (; at < to; ++at) {
+        if (bytes[at] == '\n') {
+            ends.push_back(at);
+        }
+    }
+}
 
 }  // namespace
+
+void InputLines::reserveMore(std::size_t more) {
+    if (capacity - used >= more) {
+        return;
+    }
+    const std::size_t grown = std::max(used + more, 2 * capacity);
+    std::unique_ptr<char[]> larger(new char[grown]);
+    if (used > 0) {
+        std::memcpy(larger.get(), bytes.get(), used);
+    }
+    bytes = std::move(larger);
+    capacity = grown;
+}
 
 InputLines::Read InputLines::readWaiting(std::streambuf& in, std::size_t wanted) {
     while (lineEnds.size() < wanted) {
@@ -20,22 +62,16 @@ InputLines::Read InputLines::readWaiting(std::streambuf& in, std::size_t wanted)
         if (waiting <= 0) {
             return Read::inputWaits;
         }
-        const std::size_t old = text.size();
-        text.resize(old + static_cast<std::size_t>(std::min(waiting, readPiece)));
-        const std::streamsize got = in.sgetn(text.data() + old, std::min(waiting, readPiece));
-        text.resize(old + static_cast<std::size_t>(std::max<std::streamsize>(got, 0)));
-        // The line ends among the new bytes.
-        const char* const base = text.data();
-        const char* at = base + old;
-        const char* const stop = base + text.size();
-        while (const void* found = std::memchr(at, '\n', static_cast<std::size_t>(stop - at))) {
-            const char* const end = static_cast<const char*>(found);
-            lineEnds.push_back(static_cast<std::size_t>(end - base));
-            at = end + 1;
-        }
+        const std::size_t asked = std::min(static_cast<std::size_t>(waiting), readPiece);
+        reserveMore(asked);
+        const std::streamsize got =
+            in.sgetn(bytes.get() + used, static_cast<std::streamsize>(asked));
         if (got <= 0) {
             return Read::inputWaits;
         }
+        const std::size_t from = used;
+        used += static_cast<std::size_t>(got);
+        findLineEnds(bytes.get(), from, used, lineEnds);
     }
     return Read::blockFull;
 }
@@ -44,17 +80,23 @@ bool InputLines::waitForInput(std::streambuf& in) {
     if (in.sgetc() != std::streambuf::traits_type::eof()) {
         return true;
     }
-    const std::size_t begun = lineEnds.empty() ? 0 : lineEnds.back() + 1;
-    if (text.size() > begun) {
-        text += '\n';
-        lineEnds.push_back(text.size() - 1);
+    if (used > begunLine()) {
+        reserveMore(1);
+        bytes[used] = '\n';
+        lineEnds.push_back(used);
+        ++used;
     }
     return false;
 }
 
 void InputLines::continueInto(InputLines& next) {
-    const std::size_t begun = lineEnds.empty() ? 0 : lineEnds.back() + 1;
-    next.text.assign(text, begun);
+    const std::size_t begun = begunLine();
     next.lineEnds.clear();
-    text.resize(begun);
+    next.used = 0;
+    next.reserveMore(used - begun);
+    if (used > begun) {
+        std::memcpy(next.bytes.get(), bytes.get() + begun, used - begun);
+    }
+    next.used = used - begun;
+    used = begun;
 }

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 #include <iosfwd>
-#include <string>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -28,7 +28,7 @@ class InputLines {
     std::size_t size() const { return lineEnds.size(); }
     std::string_view line(std::size_t i) const {
         const std::size_t begin = i == 0 ? 0 : lineEnds[i - 1] + 1;
-        return std::string_view(text).substr(begin, lineEnds[i] - begin);
+        return std::string_view(bytes.get() + begin, lineEnds[i] - begin);
     }
 
     // Makes `next` the block that follows this one: the line begun here and not yet ended
@@ -36,8 +36,16 @@ class InputLines {
     void continueInto(InputLines& next);
 
   private:
-    // The whole lines, each with its '\n', then the start of the next line.
-    std::string text;
-    // Where each whole line's '\n' is in text.
+    // Makes room for `more` bytes after the used ones.
+    void reserveMore(std::size_t more);
+    // The start of the line begun after the whole lines.
+    std::size_t begunLine() const { return lineEnds.empty() ? 0 : lineEnds.back() + 1; }
+
+    // The whole lines, each with its '\n', then the start of the next line: `used` bytes
+    // of `capacity` (not set to anything before they are read into).
+    std::unique_ptr<char[]> bytes;
+    std::size_t used = 0;
+    std::size_t capacity = 0;
+    // Where each whole line's '\n' is in bytes.
     std::vector<std::size_t> lineEnds;
 };
