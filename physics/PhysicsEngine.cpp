@@ -596,13 +596,9 @@ float PhysicsEngine::searchIndex(const SweepIndex& index, const Patch* patches, 
 
     // Ask for the data of every candidate now, so that the memory fetches overlap instead
     // of each test waiting for its own: on a large terrain they are what a query waits on.
-    // (On one that the cache holds, the data is there, and the triangle's address would
-    // have to wait for its record.)
-    if (index.outgrowsCache()) {
-        for (const CollisionGrid::Candidate& c : candidates) {
-            prefetch(index.recordAddress(c.index), SweepIndex::recordSize());
-            prefetch(index.triangleAddress(c.index), SweepIndex::triangleSize());
-        }
+    for (const CollisionGrid::Candidate& c : candidates) {
+        prefetch(index.recordAddress(c.index), SweepIndex::recordSize());
+        prefetch(index.triangleAddress(c.index), SweepIndex::triangleSize());
     }
 
     // The plain scan tests no triangle of a patch whose box the ball cannot reach, and none
