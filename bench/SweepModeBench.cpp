@@ -46,6 +46,8 @@ void BM_SweepMode(benchmark::State& state) {
     const std::string threadsText = std::to_string(threads);
     const char* argv[] = {"trundleball-sim",  "sweep", "--mesh", mesh, "--threads",
                           threadsText.c_str()};
+    // The lines are made once, before the first timing, not in it.
+    sweepLines();
     for (auto _ : state) {
         std::istringstream in(sweepLines());
         std::ostringstream out;
@@ -71,6 +73,7 @@ BENCHMARK(BM_SweepMode)
 
 // The floor: the same lines read one after another, nothing answered.
 void BM_SweepMode_ReadLinesOnly(benchmark::State& state) {
+    sweepLines();
     for (auto _ : state) {
         std::istringstream in(sweepLines());
         std::string line;
