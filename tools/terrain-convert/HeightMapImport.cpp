@@ -1,10 +1,12 @@
 #include "HeightMapImport.h"
 
 #include <gdal.h>
+#include <ogr_srs_api.h>
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <sstream>
 
 #include "ConvertError.h"
@@ -63,6 +65,27 @@ SampleGrid sampleGrid(GDALDatasetH dataset, const HeightMapPlacement& placement)
             -(g[3] + 0.5 * g[4] + 0.5 * g[5]), -g[4], -g[5]};
 }
 
+// A raster georeferenced in degrees of latitude and longitude (a geographic coordinate
+// system) has its cells so many degrees apart, and the ground would be laid out in
+// degrees beside heights in metres or feet: said in one line, with what to do about it.
+// Nothing is changed: --cell gives the size in the heights' units.
+void warnOfDegrees(GDALDatasetH dataset, const HeightMapPlacement& placement,
+                   const std::string& path, std::ostream& err) {
+    double g[6];
+    if (placement.cellSize || GDALGetGeoTransform(dataset, g) != CE_None) {
+        return;
+    }
+    OGRSpatialReferenceH reference = GDALGetSpatialRef(dataset);
+    if (reference == nullptr || OSRIsGeographic(reference) == 0) {
+        return;
+    }
+    err << "terrain-convert: " << quotedWord(path)
+        << ": its georeference is in degrees (a geographic coordinate system), so the samples "
+           "are laid out "
+        << std::fabs(g[1]) << " degrees apart as world units beside heights in their own units; "
+        << "give --cell with the distance between samples in the heights' units" << std::endl;
+}
+
 }  // namespace
 
 std::vector<Face> importHeightMap(const std::string& path, const HeightMapPlacement& placement,
@@ -107,6 +130,7 @@ std::vector<Face> importHeightMap(const std::string& path, const HeightMapPlacem
         return hasNoData != 0 && (sample == noData || (std::isnan(noData) && std::isnan(sample)));
     };
     const SampleGrid grid = sampleGrid(open.dataset, placement);
+    warnOfDegrees(open.dataset, placement, path, err);
     auto corner = [&](long long i, long long j, double sample) {
         const double height = (sample * (hasScale ? bandScale : 1.0) + (hasOffset ? bandOffset : 0.0)) *
                               placement.heightScale;

@@ -23,5 +23,7 @@ struct HeightMapPlacement {
 // row j along +z (down the picture, south). Throws ConvertError for a file that GDAL
 // cannot read, holds fewer than 2 x 2 samples or no cell with data, or a sample that is
 // not a number (and not marked as no data) or beyond the range of floats once scaled.
+// A raster georeferenced in degrees is read as it is, with a line on err that says so
+// (give cellSize to lay it out in the heights' units).
 std::vector<Face> importHeightMap(const std::string& path, const HeightMapPlacement& placement,
                                   std::ostream& err);

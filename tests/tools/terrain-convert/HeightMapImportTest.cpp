@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <gdal.h>
+#include <ogr_srs_api.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -233,6 +235,35 @@ INSTANTIATE_TEST_SUITE_P(
         RasterCase{"png_16_bit", wholeSamples(raster(8, 3, samplesOf(8, 3), {})), "PNG", GDT_UInt16,
                    0.01}),
     [](const ::testing::TestParamInfo<RasterCase>& info) { return std::string(info.param.name); });
+
+// A raster in degrees of latitude and longitude is read as it is, with one line that
+// says its cells are degrees apart and what to give instead; one in metres (a projected
+// system), or one laid out by a given cell size, gets no such line.
+TEST(HeightMapImport, SaysWhenTheCellsAreDegreesApart) {
+    const auto convertIn = [](const char* system, std::optional<double> cell) {
+        Raster r = raster(3, 3, samplesOf(3, 3), {12.5, 0.001, 0.0, 47.25, 0.0, -0.001});
+        const std::string path = writeRaster(r, "GTiff", GDT_Float32, std::string(system) + ".tif");
+        OGRSpatialReferenceH reference = OSRNewSpatialReference(nullptr);
+        EXPECT_EQ(OSRSetFromUserInput(reference, system), OGRERR_NONE);
+        GDALDatasetH dataset = GDALOpen(path.c_str(), GA_Update);
+        EXPECT_EQ(GDALSetSpatialRef(dataset, reference), CE_None);
+        GDALClose(dataset);
+        OSRDestroySpatialReference(reference);
+        std::ostringstream err;
+        HeightMapPlacement placement;
+        placement.cellSize = cell;
+        EXPECT_EQ(importHeightMap(path, placement, err).size(), 8u);
+        std::filesystem::remove(path);
+        return err.str();
+    };
+    const std::string degrees = convertIn("EPSG:4326", std::nullopt);
+    EXPECT_NE(degrees.find("in degrees"), std::string::npos) << degrees;
+    EXPECT_NE(degrees.find("0.001 degrees apart"), std::string::npos) << degrees;
+    EXPECT_NE(degrees.find("--cell"), std::string::npos) << degrees;
+    EXPECT_EQ(std::count(degrees.begin(), degrees.end(), '\n'), 1) << degrees;
+    EXPECT_EQ(convertIn("EPSG:32633", std::nullopt), "");
+    EXPECT_EQ(convertIn("EPSG:4326", 30.0), "");
+}
 
 // A raster the converter cannot use says so, naming the file.
 TEST(HeightMapImport, RefusesWhatHoldsNoGroundOrNotANumber) {
