@@ -14,10 +14,12 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "ConvertError.h"
 #include "HeightMapImport.h"
 #include "MeshImport.h"
 
@@ -129,5 +131,73 @@ INSTANTIATE_TEST_SUITE_P(, MeshFormats,
                          [](const ::testing::TestParamInfo<MeshFormat>& info) {
                              return std::string(info.param.name);
                          });
+
+// What the converter cannot use stops it with one line that names the file and says why.
+struct MeshFault {
+    const char* name;
+    const char* extension;
+    std::string text;
+    double scale;
+    const char* says;
+};
+
+void PrintTo(const MeshFault& f, std::ostream* out) {
+    *out << f.name;
+}
+
+class MeshFaults : public ::testing::TestWithParam<MeshFault> {};
+
+TEST_P(MeshFaults, StopWithTheFileAndTheReason) {
+    const MeshFault& fault = GetParam();
+    const std::string path = ::testing::TempDir() + "/mesh-" + std::to_string(getpid()) + "-" +
+                             fault.name + fault.extension;
+    { std::ofstream(path, std::ios::binary) << fault.text; }
+    std::ostringstream err;
+    MeshPlacement placement;
+    placement.scale = fault.scale;
+    try {
+        importMesh(path, placement, err);
+        ADD_FAILURE() << "a terrain was made of " << fault.name;
+    } catch (const ConvertError& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find(path), std::string::npos) << message;
+        EXPECT_NE(message.find(fault.says), std::string::npos) << message;
+        EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    }
+    std::filesystem::remove(path);
+}
+
+const std::string plyHeader(int vertices, int faces) {
+    return "ply\nformat ascii 1.0\nelement vertex " + std::to_string(vertices) +
+           "\nproperty float x\nproperty float y\nproperty float z\nelement face " +
+           std::to_string(faces) + "\nproperty list uchar int vertex_indices\nend_header\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , MeshFaults,
+    ::testing::Values(
+        MeshFault{"garbage", ".stl", std::string("\x01\x02 not a mesh \xff", 16), 1.0,
+                  "cannot read as a mesh"},
+        // Points alone assimp refuses itself; lines alone it reads, and they are no ground.
+        MeshFault{"points_only", ".ply", plyHeader(3, 0) + "0 0 0\n1 0 0\n0 0 1\n", 1.0,
+                  "cannot read as a mesh"},
+        MeshFault{"lines_only", ".obj", "v 0 0 0\nv 1 0 0\nv 0 0 1\nl 1 2 3\n", 1.0,
+                  "holds no triangles"},
+        MeshFault{"nan_corner", ".ply", plyHeader(3, 1) + "0 0 0\nnan 0 0\n0 0 1\n3 0 1 2\n",
+                  1.0, "not a number"},
+        MeshFault{"beyond_floats", ".ply", plyHeader(3, 1) + "0 0 0\n10 0 0\n0 0 10\n3 0 1 2\n",
+                  1e38, "beyond the range of floats"}),
+    [](const ::testing::TestParamInfo<MeshFault>& info) { return std::string(info.param.name); });
+
+TEST(MeshImport, AMissingFileIsNamed) {
+    std::ostringstream err;
+    const std::string path = ::testing::TempDir() + "/no-such-mesh.stl";
+    try {
+        importMesh(path, {}, err);
+        ADD_FAILURE() << "a terrain was made of a missing file";
+    } catch (const ConvertError& e) {
+        EXPECT_NE(std::string(e.what()).find("no such file"), std::string::npos) << e.what();
+    }
+}
 
 }  // namespace
