@@ -5,14 +5,6 @@
 
 #include "math/Matrix4.h"
 
-bool Vector3::operator==(const Vector3& other) const {
-    return x == other.x && y == other.y && z == other.z;
-}
-
-bool Vector3::operator!=(const Vector3& other) const {
-    return !(*this == other);
-}
-
 Vector3& Vector3::operator+=(const Vector3& other) {
     x = x + other.x;
     y = y + other.y;

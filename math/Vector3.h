@@ -31,8 +31,10 @@ class Vector3 {
 
     // Exact comparison, component by component: +0 equals -0 and a not-a-number
     // never equals anything. Vertices are matched this way, never with a tolerance.
-    bool operator==(const Vector3& other) const;
-    bool operator!=(const Vector3& other) const;
+    bool operator==(const Vector3& other) const {
+        return x == other.x && y == other.y && z == other.z;
+    }
+    bool operator!=(const Vector3& other) const { return !(*this == other); }
 
     Vector3& operator+=(const Vector3& other);
     Vector3& operator-=(const Vector3& other);

@@ -59,6 +59,20 @@ SweepIndex::SweepIndex(const Patch* patchList, std::size_t count)
             records.push_back(ContactData::of(*patchList[p].getTriangle(i)));
         }
     }
+    // Built from one array of triangles in its order, as a loaded terrain is, a triangle's
+    // place follows from its entry's number without reading its record.
+    const bool inOneArray = !records.empty() && [&] {
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            if (records[i].triangle != records.front().triangle + i) {
+                return false;
+            }
+        }
+        return true;
+    }();
+    if (inOneArray) {
+        firstOfArray = reinterpret_cast<const char*>(records.front().triangle);
+        triangleStride = sizeof(Triangle);
+    }
     patchStart.reserve(count + 1);
     patchStart.push_back(0);
     for (std::size_t p = 0; p < count; ++p) {

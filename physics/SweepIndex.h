@@ -43,7 +43,12 @@ class SweepIndex {
     // sizes, for a caller that wants them fetched ahead.
     const void* recordAddress(std::int32_t i) const { return &record(i); }
     static constexpr std::size_t recordSize() { return sizeof(ContactData); }
-    const void* triangleAddress(std::int32_t i) const { return record(i).triangle; }
+    const void* triangleAddress(std::int32_t i) const {
+        return firstOfArray != nullptr
+                   ? static_cast<const void*>(firstOfArray + static_cast<std::size_t>(i) *
+                                                                 triangleStride)
+                   : record(i).triangle;
+    }
     // A triangle's frames, normal and standard-copy values: its first three cache lines.
     static constexpr std::size_t triangleSize() { return 3 * cacheLine; }
 
@@ -63,5 +68,9 @@ class SweepIndex {
     // Entry i's record; patch p's entries from patchStart[p] up to patchStart[p + 1].
     std::vector<ContactData> records;
     std::vector<std::int32_t> patchStart;
+    // The triangle of entry 0 when entry i's is the i-th after it in one array, else null
+    // (a triangle in two patches, or patches of their own arrays); the array's step.
+    const char* firstOfArray = nullptr;
+    std::size_t triangleStride = 0;
     CollisionGrid collisionGrid;
 };
