@@ -27,10 +27,6 @@ namespace {
 constexpr int floatTextCapacity = 32;
 
 #if TRUNDLEBALL_DRAGONBOX
-// Bytes that writeShortest copies at a time: more than a float's nine digits at most.
-constexpr std::size_t copyBytes = 16;
-static_assert(floatTextCapacity >= 1 + 2 + 4 + copyBytes);
-
 // "00" "01" ... "99": two digits at a time.
 constexpr std::array<char, 200> twoDigits = [] {
     std::array<char, 200> table{};
@@ -40,6 +36,22 @@ constexpr std::array<char, 200> twoDigits = [] {
     }
     return table;
 }();
+
+// Writes the count decimal digits of value (count at least its digit count) at at.
+void writeDigits(char* at, std::uint32_t value, int count) {
+    char* end = at + count;
+    while (value >= 100) {
+        end -= 2;
+        std::memcpy(end, twoDigits.data() + 2 * (value % 100), 2);
+        value /= 100;
+    }
+    if (value >= 10) {
+        end -= 2;
+        std::memcpy(end, twoDigits.data() + 2 * value, 2);
+    } else {
+        *--end = static_cast<char>('0' + value);
+    }
+}
 
 // The float as std::to_chars(first, last, value) writes it: the shortest digits that read
 // back as the value, in fixed or scientific form, whichever is shorter (fixed on a tie), in
@@ -60,25 +72,13 @@ char* writeShortest(char* first, float value) {
         significand /= 10;
         ++exponent;
     }
-    // Its digits, the last one at the middle of the buffer, so that the copies below can
-    // take sixteen bytes at a time (more than the nine digits at most) whatever the count.
-    char digitBuffer[2 * copyBytes];
-    char* const digitsEnd = digitBuffer + copyBytes;
-    char* digits = digitsEnd;
-    while (significand >= 100) {
-        digits -= 2;
-        std::memcpy(digits, twoDigits.data() + 2 * (significand % 100), 2);
-        significand /= 100;
+    // Its digits, and the power of ten of the first one.
+    int count = 1;
+    for (std::uint32_t rest = significand; rest >= 10; rest /= 10) {
+        ++count;
     }
-    if (significand >= 10) {
-        digits -= 2;
-        std::memcpy(digits, twoDigits.data() + 2 * significand, 2);
-    } else {
-        *--digits = static_cast<char>('0' + significand);
-    }
-    const int count = static_cast<int>(digitsEnd - digits);
-    // The power of ten of the first digit, and the length of either form without the sign.
     const int power = exponent + count - 1;
+    // The length of either form without the sign.
     const int fixedLength = power >= 0 ? std::max(count, power + 1) + (count > power + 1 ? 1 : 0)
                                        : count + 1 - power;
     const int scientificLength = count + (count > 1 ? 1 : 0) + 2 + (std::abs(power) >= 100 ? 3 : 2);
@@ -87,34 +87,39 @@ char* writeShortest(char* first, float value) {
         return std::to_chars(first, last, value).ptr;
     }
 
-    // Each copy takes copyBytes, of which the ones past the digits are written over or
-    // left beyond the end: the buffer holds them (floatTextCapacity).
+    // The digits are written in their place and moved by one where a point goes between
+    // them: a few bytes, where reading back a whole block of bytes just written one or two
+    // at a time would wait for the stores.
     char* out = first;
     if (value < 0.0f) {
         *out++ = '-';
     }
     if (fixed && power >= 0) {
         // "123.456" or "123"
-        std::memcpy(out, digits, copyBytes);
-        out += power + 1;
+        writeDigits(out, significand, count);
         if (count > power + 1) {
-            *out++ = '.';
-            std::memcpy(out, digits + power + 1, copyBytes);
-            out += count - power - 1;
+            for (int k = count; k > power + 1; --k) {
+                out[k] = out[k - 1];
+            }
+            out[power + 1] = '.';
+            ++out;
         }
+        out += count;
     } else if (fixed) {
-        // "0.00123": at most 4 zeros after the point, else the scientific form is shorter
-        std::memcpy(out, "0.0000", 6);
+        // "0.00123": at most 3 zeros after the point, else the scientific form is shorter
+        std::memcpy(out, "0.000", 5);
         out += 2 - power - 1;
-        std::memcpy(out, digits, copyBytes);
+        writeDigits(out, significand, count);
         out += count;
     } else {
         // "1.23e-07", at least two digits of exponent
-        *out++ = digits[0];
+        writeDigits(out + 1, significand, count);
+        out[0] = out[1];
         if (count > 1) {
-            *out++ = '.';
-            std::memcpy(out, digits + 1, copyBytes);
-            out += count - 1;
+            out[1] = '.';
+            out += count + 1;
+        } else {
+            out += 1;
         }
         *out++ = 'e';
         *out++ = power < 0 ? '-' : '+';
