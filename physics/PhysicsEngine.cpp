@@ -287,6 +287,9 @@ float earliestTime(const TriangleTimes& times) {
 
 // One patch's search: the earliest contact so far and its normal.
 struct PatchSearch {
+    PatchSearch(const SweptBall& ball, float tolerance, Vector3& normal)
+        : ball(ball), tolerance(tolerance), normal(normal) {}
+
     SweptBall ball;
     float tolerance;
     Vector3& normal;
@@ -305,12 +308,20 @@ struct PatchSearch {
     // Writes the normal of the best contact so far, if not yet written.
     void finish();
 
+    // A vertex or an edge of a triangle, which a contact is with.
+    struct Feature {
+        enum class Kind : std::uint8_t { vertex, edge };
+        Kind kind = Kind::vertex;
+        // The vertex j or the edge k, 0 to 2.
+        int index = 0;
+    };
+
     // The smoothed normal of a vertex or edge contact is formed only once it is needed (by
     // a face blended into it, or at the end), not for each contact that an earlier one
-    // found later then replaces: the triangle of the contact, and its vertex j (0 to 2) or
-    // edge k (3 + k); none when the normal is written.
+    // found later then replaces: the triangle of the contact and its feature; none when
+    // the normal is written.
     const Triangle* pendingTriangle = nullptr;
-    int pendingFeature = 0;
+    Feature pendingFeature;
 };
 
 }  // namespace
@@ -791,14 +802,14 @@ void PatchSearch::combine(const Triangle& triangle, const TriangleTimes& times) 
         if (times.vertex[j] < tBest) {
             tBest = times.vertex[j];
             pendingTriangle = &triangle;
-            pendingFeature = j;
+            pendingFeature = {Feature::Kind::vertex, j};
         }
     }
     for (int k = 0; k < 3; ++k) {
         if (times.edge[k] < tBest) {
             tBest = times.edge[k];
             pendingTriangle = &triangle;
-            pendingFeature = 3 + k;
+            pendingFeature = {Feature::Kind::edge, k};
         }
     }
 }
@@ -808,10 +819,10 @@ void PatchSearch::finish() {
         return;
     }
     const Triangle& t = *pendingTriangle;
-    if (pendingFeature < 3) {
-        normal = t.vertexNormal(ball.direction, *t.getVertex(pendingFeature));
+    if (pendingFeature.kind == Feature::Kind::vertex) {
+        normal = t.vertexNormal(ball.direction, *t.getVertex(pendingFeature.index));
     } else {
-        const int k = pendingFeature - 3;
+        const int k = pendingFeature.index;
         normal = t.edgeNormal(ball.direction, *t.getVertex(Triangle::edgeStartVertex[k]),
                               *t.getVertex(Triangle::edgeEndVertex[k]));
     }
