@@ -1,7 +1,6 @@
 #include "TerrainFiles.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include <unordered_map>
 
 #include "ConvertError.h"
+#include "NumberText.h"
 #include "Progress.h"
 #include "math/QuotedWord.h"
 #include "world/MeshFile.h"
@@ -22,13 +22,6 @@ std::string lowerExtension(const std::string& path) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     return extension;
-}
-
-// The shortest decimal that reads back as the same float (std::to_chars, exact).
-void appendFloat(std::string& text, float value) {
-    char digits[32];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    text.append(digits, result.ptr);
 }
 
 void appendPoint(std::string& text, const Vector3& v) {
