@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -10,8 +11,9 @@
 #include "math/DecimalWord.h"
 
 // The shortest digits of a float come from the {fmt} library's Dragonbox (Debian's
-// libfmt-dev, used header-only), where it is installed: several times faster than the
-// standard library's to_chars, whose layout writeShortest then gives them. Elsewhere
+// libfmt-dev, used header-only), where it is installed: a row is written in about three
+// quarters of the time of the standard library's to_chars, whose layout writeShortest
+// then gives the digits. Elsewhere
 // to_chars does it all, with the same text.
 #if __has_include(<fmt/format.h>)
 #define FMT_HEADER_ONLY
@@ -158,25 +160,16 @@ void appendFloat(std::string& out, float value) {
 void appendRow(std::string& out, std::initializer_list<float> values) {
     // The row is written in place and appended once.
     constexpr std::size_t mostValues = 8;
-    if (values.size() == 0) {
-        out += '\n';
-        return;
-    }
-    if (values.size() > mostValues) {
-        for (const float v : values) {
-            appendFloat(out, v);
-            out += ',';
-        }
-        out.back() = '\n';
-        return;
-    }
-    char row[mostValues * (floatTextCapacity + 1)];
+    assert(values.size() <= mostValues);
+    char row[mostValues * (floatTextCapacity + 1) + 1];
     char* end = row;
     for (const float v : values) {
+        if (end != row) {
+            *end++ = ',';
+        }
         end = writeShortest(end, v);
-        *end++ = ',';
     }
-    end[-1] = '\n';
+    *end++ = '\n';
     out.append(row, end);
 }
 

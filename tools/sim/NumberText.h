@@ -11,7 +11,7 @@
 // theirs: a whole token in decimal notation (an optional sign, digits, fraction, exponent).
 void appendFloat(std::string& out, float value);
 std::string formatFloat(float value);
-// The values as one row of comma-separated numbers, then a line end.
+// The values (at most 8) as one row of comma-separated numbers, then a line end.
 void appendRow(std::string& out, std::initializer_list<float> values);
 
 // The whole token as a float / double, or nothing when it is not a decimal number from

@@ -152,10 +152,14 @@ int sweep(const SimOptions& options, const std::vector<Patch>& patches, PhysicsE
             << std::endl;
         return 1;
     };
+    // Starts answering the block's whole lines, numbered on from the lines before.
+    const auto startAnswering = [&](const InputLines& block) {
+        answering.start(block, answered);
+        answered += block.size();
+    };
     // Answers the whole lines of `filling` and writes their rows; a line begun stays.
     const auto answerFilling = [&] {
-        answering.start(filling, answered);
-        answered += filling.size();
+        startAnswering(filling);
         const bool readable = answering.finish(fault);
         filling.continueInto(spare);
         std::swap(filling, spare);
@@ -176,8 +180,7 @@ int sweep(const SimOptions& options, const std::vector<Patch>& patches, PhysicsE
         if (read == InputLines::Read::blockFull && answering.threadCount() > 1) {
             std::swap(inFlight, filling);
             inFlight.continueInto(filling);
-            answering.start(inFlight, answered);
-            answered += inFlight.size();
+            startAnswering(inFlight);
             answering.writeRows(out);
             continue;
         }
