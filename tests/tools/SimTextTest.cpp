@@ -123,8 +123,9 @@ TEST(SweepLine, TheQuickReadingGivesTheFloatsOfTheCLibrary) {
     const auto number = [&] {
         std::string word = random() % 3 == 0 ? "-" : "";
         // Now and then more digits than a float holds exactly.
+        // Now and then eight digits or more on one side: read one at a time.
         const bool longer = random() % 8 == 0;
-        const int before = static_cast<int>(random() % (longer ? 6 : 4));
+        const int before = static_cast<int>(random() % (longer ? 10 : 4));
         const int after = static_cast<int>(random() % (longer ? 12 : 5));
         word += digits(before);
         if (random() % 4 != 0) {
@@ -140,6 +141,10 @@ TEST(SweepLine, TheQuickReadingGivesTheFloatsOfTheCLibrary) {
         for (int i = 0; i < 7; ++i) {
             words.push_back(number());
             line += words.back() + (random() % 7 == 0 ? "\t" : " ");
+        }
+        // Mostly the last word ends the line, so that its digits are the line's last bytes.
+        if (random() % 4 != 0) {
+            line.pop_back();
         }
         const std::optional<SweepLine> quick = readPlainSweepLine(line);
         const std::optional<SweepLine> read = parseSweepLine(line);
