@@ -18,6 +18,7 @@ const Terrain& defaultTerrain() {
 }
 
 Vector3 restingPoint(PhysicsEngine& engine, float x, float z) {
+    engine.searchWith(defaultTerrain().triangleIndex());
     const Vector3 top(x, 50.0f, z);
     const Vector3 bottom(x, -50.0f, z);
     Vector3 normal;

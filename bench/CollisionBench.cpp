@@ -22,6 +22,7 @@ void label(benchmark::State& state) {
 // A pass over all patches as step 3 of the physics step makes it.
 void sweepAll(benchmark::State& state, Vector3 start, Vector3 end) {
     PhysicsEngine engine;
+    engine.searchWith(defaultTerrain().triangleIndex());
     engine.setBruteForce(state.range(0) != 0);
     const std::vector<Patch>& patches = defaultTerrain().getPatches();
     for (auto _ : state) {
@@ -59,6 +60,7 @@ BENCHMARK(BM_AllPatches_Resting)->Arg(0)->Arg(1);
 // One whole step from the same ball every time.
 void stepFrom(benchmark::State& state, Vector3 position, Vector3 velocity) {
     PhysicsEngine engine;
+    engine.searchWith(defaultTerrain().triangleIndex());
     engine.setBruteForce(state.range(0) != 0);
     const std::vector<Patch>& patches = defaultTerrain().getPatches();
     for (auto _ : state) {

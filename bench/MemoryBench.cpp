@@ -59,8 +59,7 @@ void BM_BytesPerTriangle(benchmark::State& state) {
         loadSeconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         terrainBytes = heapInUse() - before;
-        PhysicsEngine engine;
-        engine.prepare(terrain.getPatches());
+        terrain.triangleIndex();
         searchBytes = heapInUse() - before - terrainBytes;
         benchmark::DoNotOptimize(terrain.triangleCount());
     }

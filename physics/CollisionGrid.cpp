@@ -99,7 +99,7 @@
 // frameTilt times the reach of where an exact one would. So a vertex outside the
 // segment's box grown by the vertex reach, or an edge whose two ends' box lies outside it
 // grown by localReach * (1 + frameTilt) + frameSlack (at the largest of the triangles that
-// are tested by their box), reports nothing. Triangles marked always have no measured
+// are tested by their box), reports nothing. Triangles visited by every query have no measured
 // frames, and all their tests run.
 //
 // When a triangle can report its earliest contact
@@ -408,21 +408,21 @@ CollisionGrid::CollisionGrid(std::int32_t triangleCount, const TriangleAt& trian
         const bool framesMeasured = finite && !triangle.isDegenerate() &&
                                     triangle.getDefect() == TriangleDefect::none &&
                                     frameErrorOf(triangle, tilt);
-        box.always = !(sliver <= largestBinnedSliverFactor) || !framesMeasured ||
-                     !(tilt <= largestBinnedFrameTilt);
+        box.visitedByEveryQuery = !(sliver <= largestBinnedSliverFactor) || !framesMeasured ||
+                                  !(tilt <= largestBinnedFrameTilt);
         double frameSlack = 0.0;
         double frameTilt = 0.0;
-        if (!box.always) {
+        if (!box.visitedByEveryQuery) {
             const double nearby = longestEdge(v[0], v[1], v[2]);
             frameSlack = frameSafety * tilt * nearby;
             frameTilt = frameSafety * tilt;
         }
         // Factors too large for their byte leave the triangle to every query.
-        box.always = box.always || !BoundCode::fits(sliver) || !BoundCode::fits(frameSlack) ||
-                     !BoundCode::fits(frameTilt);
-        box.sliverFactor = box.always ? 0 : BoundCode::of(sliver);
-        box.frameSlack = box.always ? 0 : BoundCode::of(frameSlack);
-        box.frameTilt = box.always ? 0 : BoundCode::of(frameTilt);
+        box.visitedByEveryQuery = box.visitedByEveryQuery || !BoundCode::fits(sliver) ||
+                                  !BoundCode::fits(frameSlack) || !BoundCode::fits(frameTilt);
+        box.sliverFactor = box.visitedByEveryQuery ? 0 : BoundCode::of(sliver);
+        box.frameSlack = box.visitedByEveryQuery ? 0 : BoundCode::of(frameSlack);
+        box.frameTilt = box.visitedByEveryQuery ? 0 : BoundCode::of(frameTilt);
 
         const Vector3 n = triangle.getNormal();
         quantizeDirection({n.x, n.y, n.z}, box.normal);
@@ -445,7 +445,7 @@ CollisionGrid::CollisionGrid(std::int32_t triangleCount, const TriangleAt& trian
         box.planeLo = floatAtMost(planeLo);
         box.planeHi = floatAtLeast(planeHi);
         box.sideHi = floatAtLeast(sideHi);
-        if (box.always) {
+        if (box.visitedByEveryQuery) {
             continue;
         }
         for (int a = 0; a < 3; ++a) {
@@ -478,7 +478,7 @@ CollisionGrid::CollisionGrid(std::int32_t triangleCount, const TriangleAt& trian
     double hi[2] = {-HUGE_VAL, -HUGE_VAL};
     int binned = 0;
     for (const TriangleBox& box : boxes) {
-        if (box.always || isLarge(box)) {
+        if (box.visitedByEveryQuery || isLarge(box)) {
             visitedBoxes.push_back(box);
             continue;
         }
@@ -528,7 +528,8 @@ CollisionGrid::CollisionGrid(std::int32_t triangleCount, const TriangleAt& trian
                    static_cast<std::size_t>(cells[0]) +
                static_cast<std::size_t>(cellOf(0, centreOf(box, 0)));
     };
-    std::erase_if(boxes, [&](const TriangleBox& box) { return box.always || isLarge(box); });
+    std::erase_if(boxes,
+                  [&](const TriangleBox& box) { return box.visitedByEveryQuery || isLarge(box); });
     for (TriangleBox& box : boxes) {
         box.cell = static_cast<std::int32_t>(cellOfBox(box));
     }
@@ -812,7 +813,7 @@ bool CollisionGrid::nearEachBound(const TriangleBox& box, const Query& query, do
 }
 
 bool CollisionGrid::boundIfReached(const TriangleBox& box, const Query& query, Candidate& out) {
-    if (box.always) {
+    if (box.visitedByEveryQuery) {
         out = {box.index, true, 0.0};
         return true;
     }

@@ -33,19 +33,19 @@ class CollisionGrid {
         // Left unset: the walk sizes its list to every box it reads before it knows which
         // ones it keeps, and writes only those.
         Candidate() {}
-        Candidate(std::int32_t index, bool always, double bound)
-            : index(index), always(always), bound(bound) {}
+        Candidate(std::int32_t index, bool visitedByEveryQuery, double bound)
+            : index(index), visitedByEveryQuery(visitedByEveryQuery), bound(bound) {}
 
         std::int32_t index;
         // Visited by every query, with nothing known of how far its tests reach.
-        bool always;
+        bool visitedByEveryQuery;
         double bound;
     };
 
     // How far from the segment's box a listed triangle's vertex test, and the edge test of
-    // one not marked always, can report a contact: from the vertex, and from the box of the
-    // edge's two ends. A test whose vertex or edge lies farther out reports none, so that
-    // the search need not run it (the .cpp says why).
+    // one not visited by every query, can report a contact: from the vertex, and from the box of
+    // the edge's two ends. A test whose vertex or edge lies farther out reports none, so that the
+    // search need not run it (the .cpp says why).
     struct FeatureReach {
         // Whether the segment is short (see the .cpp): only then are these worth asking, and
         // the candidates' bounds are all 0.
@@ -111,7 +111,7 @@ class CollisionGrid {
   private:
     // A triangle's vertex box, and how far a face contact may lie outside the triangle per
     // unit of the inside checks' margin (see the constructor). A triangle that every
-    // query must visit (a sliver, a degenerate or non-finite one) is marked always.
+    // query must visit (a sliver, a degenerate or non-finite one) is visited by every query.
     struct TriangleBox {
         float lo[3];
         float hi[3];
@@ -137,7 +137,7 @@ class CollisionGrid {
         std::uint8_t sliverFactor;
         std::uint8_t frameSlack;
         std::uint8_t frameTilt;
-        bool always;
+        bool visitedByEveryQuery;
     };
 
     // The grid's cells lie across x and z (a terrain lies across them): grid axis g is
@@ -249,7 +249,7 @@ class CollisionGrid {
 
     std::int32_t count = 0;
     // The triangles that every query tests by their box (the large ones) or visits (those
-    // marked always), ascending.
+    // visited by every query), ascending.
     std::vector<TriangleBox> visitedBoxes;
     // The largest coordinate magnitude of the vertices of the triangles tested by their
     // box, per axis: it scales the rounding bounds of the grid's own positions.

@@ -13,10 +13,10 @@
 #include "math/Matrix4.h"
 #include "physics/Ball.h"
 #include "physics/CollisionGrid.h"
-#include "physics/ContactData.h"
 #include "physics/PhysicsConstants.h"
 #include "physics/Prefetch.h"
-#include "physics/SweepIndex.h"
+#include "physics/TriangleIndex.h"
+#include "physics/TriangleRecord.h"
 #include "world/Patch.h"
 
 PhysicsEngine::PhysicsEngine()
@@ -298,9 +298,9 @@ struct PatchSearch {
     // Runs the three vertex tests of the triangle, or its face and three edge tests, into
     // times; with a reach, only those of the vertices and edges within it (the others
     // report no contact).
-    void evaluateVertices(const ContactData& data, TriangleTimes& times,
+    void evaluateVertices(const TriangleRecord& data, TriangleTimes& times,
                           const CollisionGrid::FeatureReach* reach = nullptr) const;
-    void evaluateFaceAndEdges(const ContactData& data, TriangleTimes& times,
+    void evaluateFaceAndEdges(const TriangleRecord& data, TriangleTimes& times,
                               const CollisionGrid::FeatureReach* reach = nullptr) const;
     // Takes the triangle's times into the earliest contact and its normal, in the order of
     // the tests.
@@ -417,7 +417,9 @@ float PhysicsEngine::earliestContact(Vector3 start, Vector3 end, float radius,
     float tMin = noContact;
     Vector3 nBest(0.0f, 1.0f, 0.0f);
     Vector3 n(0.0f, 1.0f, 0.0f);
-    if (bruteForce) {
+    if (const TriangleIndex* index = indexFor(patches)) {
+        tMin = searchIndex(*index, patches.data(), start, end, radius, n, nBest);
+    } else {
         for (const Patch& patch : patches) {
             const float t = sweepPatch(start, end, radius, patch, n);
             if (t < tMin) {
@@ -425,8 +427,6 @@ float PhysicsEngine::earliestContact(Vector3 start, Vector3 end, float radius,
                 nBest = n;
             }
         }
-    } else {
-        tMin = searchIndex(indexFor(patches), patches.data(), start, end, radius, n, nBest);
     }
     normal = nBest;
     return tMin;
@@ -470,13 +470,11 @@ std::vector<std::size_t> PhysicsEngine::sweepOrder(const std::vector<Sweep>& swe
                                                    const std::vector<Patch>& patches) {
     std::vector<std::size_t> order(sweeps.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    if (bruteForce || sweeps.size() < 2) {
+    const TriangleIndex* const searched = indexFor(patches);
+    if (searched == nullptr || sweeps.size() < 2 || !searched->outgrowsCache()) {
         return order;
     }
-    const SweepIndex& index = indexFor(patches);
-    if (!index.outgrowsCache()) {
-        return order;
-    }
+    const TriangleIndex& index = *searched;
     // By the cell of the grid under each sweep's midpoint, along a curve that keeps
     // neighbouring cells close; the sweeps of one cell in the order given. Two stable
     // counting passes over the key's halves, the low half first (a radix sort), which
@@ -505,14 +503,23 @@ std::vector<std::size_t> PhysicsEngine::sweepOrder(const std::vector<Sweep>& swe
 }
 
 bool PhysicsEngine::ordersSweeps(const std::vector<Patch>& patches) {
-    return !bruteForce && indexFor(patches).outgrowsCache();
+    const TriangleIndex* const index = indexFor(patches);
+    return index != nullptr && index->outgrowsCache();
 }
 
-const SweepIndex& PhysicsEngine::indexFor(const std::vector<Patch>& patches) {
-    if (!sweepIndex || !sweepIndex->builtFor(patches)) {
-        sweepIndex = std::make_shared<const SweepIndex>(patches);
+void PhysicsEngine::searchWith(const std::shared_ptr<const TriangleIndex>& index) {
+    handedIndex = index;
+    handedIndexData = index.get();
+}
+
+const TriangleIndex* PhysicsEngine::indexFor(const std::vector<Patch>& patches) const {
+    // (expired() only reads the count of the index's owners, which the threads that search
+    // at once do not change.)
+    if (bruteForce || handedIndexData == nullptr || handedIndex.expired() ||
+        !handedIndexData->builtFor(patches)) {
+        return nullptr;
     }
-    return *sweepIndex;
+    return handedIndexData;
 }
 
 float PhysicsEngine::sweepPatch(Vector3 start, Vector3 end, float radius, const Patch& patch,
@@ -521,11 +528,6 @@ float PhysicsEngine::sweepPatch(Vector3 start, Vector3 end, float radius, const 
     if (!patch.boxReachable(start, end, radius, tolerance)) {
         ++stats.patchesRejectedByBox;
         return noContact;
-    }
-
-    if (!bruteForce) {
-        Vector3 nBest = normal;
-        return searchIndex(patch.sweepIndex(), &patch, start, end, radius, normal, nBest);
     }
 
     // Every test of every triangle, in list order.
@@ -537,7 +539,7 @@ float PhysicsEngine::sweepPatch(Vector3 start, Vector3 end, float radius, const 
             continue;
         }
         ++stats.trianglesTested;
-        const ContactData data = ContactData::of(triangle);
+        const TriangleRecord data = TriangleRecord::of(triangle);
         TriangleTimes times;
         search.evaluateVertices(data, times);
         search.evaluateFaceAndEdges(data, times);
@@ -561,7 +563,7 @@ constexpr std::size_t fewCandidates = 4;
 // patch wins ties. featureReach, for a short segment, leaves out the vertices and edges
 // that the grid shows out of reach (they report no contact); without it all tests run.
 float searchInListOrder(const std::vector<CollisionGrid::Candidate>& candidates,
-                        const std::vector<std::int32_t>& patchEnds, const SweepIndex& index,
+                        const std::vector<std::int32_t>& patchEnds, const TriangleIndex& index,
                         const SweptBall& ball, float tolerance,
                         const CollisionGrid::FeatureReach* featureReach, Vector3& n, Vector3& nBest,
                         PhysicsStats& stats) {
@@ -572,10 +574,11 @@ float searchInListOrder(const std::vector<CollisionGrid::Candidate>& candidates,
         for (; c < candidates.size() && candidates[c].index < patchEnd; ++c) {
             ++stats.trianglesTested;
             const CollisionGrid::Candidate& candidate = candidates[c];
-            const ContactData& data = index.record(candidate.index);
+            const TriangleRecord& data = index.record(candidate.index);
             // The vertices and edges that the grid shows out of reach report no contact; a
-            // triangle marked always has no measured frames, and all its tests run.
-            const CollisionGrid::FeatureReach* reach = candidate.always ? nullptr : featureReach;
+            // triangle visited by every query has no measured frames, and all its tests run.
+            const CollisionGrid::FeatureReach* reach =
+                candidate.visitedByEveryQuery ? nullptr : featureReach;
             TriangleTimes found;
             search.evaluateVertices(data, found, reach);
             search.evaluateFaceAndEdges(data, found, reach);
@@ -596,7 +599,7 @@ float searchInListOrder(const std::vector<CollisionGrid::Candidate>& candidates,
 
 }  // namespace
 
-float PhysicsEngine::searchIndex(const SweepIndex& index, const Patch* patches, Vector3 start,
+float PhysicsEngine::searchIndex(const TriangleIndex& index, const Patch* patches, Vector3 start,
                                  Vector3 end, float radius, Vector3& n, Vector3& nBest) {
     // The grid lists, in the order of the plain scan, every triangle that the ball can
     // touch; each triangle it leaves out would return 1 from all seven tests and so change
@@ -608,12 +611,12 @@ float PhysicsEngine::searchIndex(const SweepIndex& index, const Patch* patches, 
     // Ask for the data of every candidate now, so that the memory fetches overlap instead
     // of each test waiting for its own: on a large terrain they are what a query waits on.
     for (const CollisionGrid::Candidate& c : candidates) {
-        prefetch(index.recordAddress(c.index), SweepIndex::recordSize());
-        prefetch(index.triangleAddress(c.index), SweepIndex::triangleSize());
+        prefetch(index.recordAddress(c.index), TriangleIndex::recordSize());
+        prefetch(index.triangleAddress(c.index), TriangleIndex::triangleSize());
     }
 
     // The plain scan tests no triangle of a patch whose box the ball cannot reach, and none
-    // that is degenerate: neither do we. Only a triangle that the grid marks always can be
+    // that is degenerate: neither do we. Only a triangle that every query visits can be
     // degenerate, so only its record is read here. The end of each patch that keeps a
     // candidate is noted, so that the searches below need not look the patches up again.
     std::size_t kept = 0;
@@ -628,8 +631,8 @@ float PhysicsEngine::searchIndex(const SweepIndex& index, const Patch* patches, 
             reachable = patches[patch].boxReachable(start, end, radius, tolerance);
             stats.patchesRejectedByBox += reachable ? 0 : 1;
         }
-        assert(c.always || !index.record(c.index).degenerate);
-        if (reachable && !(c.always && index.record(c.index).degenerate)) {
+        assert(c.visitedByEveryQuery || !index.record(c.index).degenerate);
+        if (reachable && !(c.visitedByEveryQuery && index.record(c.index).degenerate)) {
             candidates[kept++] = c;
             if (patchEnds.empty() || patchEnds.back() != patchEnd) {
                 patchEnds.push_back(patchEnd);
@@ -692,7 +695,7 @@ float PhysicsEngine::searchIndex(const SweepIndex& index, const Patch* patches, 
             break;
         }
         ++stats.trianglesTested;
-        const ContactData& data = index.record(candidates[c].index);
+        const TriangleRecord& data = index.record(candidates[c].index);
         TriangleTimes& found = times[c];
         found = TriangleTimes{};
         // (The grid's reaches of vertices and edges are worth asking only for a short
@@ -739,7 +742,7 @@ float PhysicsEngine::searchIndex(const SweepIndex& index, const Patch* patches, 
     return tMin;
 }
 
-void PatchSearch::evaluateVertices(const ContactData& data, TriangleTimes& times,
+void PatchSearch::evaluateVertices(const TriangleRecord& data, TriangleTimes& times,
                                    const CollisionGrid::FeatureReach* reach) const {
     const float approach = dot(ball.displacement, pointOf(data.triangle->getNormal()));
     for (int j = 0; j < 3; ++j) {
@@ -749,7 +752,7 @@ void PatchSearch::evaluateVertices(const ContactData& data, TriangleTimes& times
     }
 }
 
-void PatchSearch::evaluateFaceAndEdges(const ContactData& data, TriangleTimes& times,
+void PatchSearch::evaluateFaceAndEdges(const TriangleRecord& data, TriangleTimes& times,
                                        const CollisionGrid::FeatureReach* reach) const {
     const Triangle& triangle = *data.triangle;
     const Point n = pointOf(triangle.getNormal());

@@ -12,7 +12,7 @@
 
 class Ball;
 class Patch;
-class SweepIndex;
+class TriangleIndex;
 class Triangle;
 struct Matrix4;
 
@@ -63,12 +63,15 @@ class PhysicsEngine {
     void step(Ball& ball, const std::vector<Patch>& patches, double dt);
 
     // Earliest contact of the swept ball with a triangle of the patch; writes the contact
-    // normal when the result is below 1 and leaves it unchanged otherwise.
+    // normal when the result is below 1 and leaves it unchanged otherwise. The plain scan:
+    // the box test, then all seven contact tests of every triangle, in list order.
     float sweepPatch(Vector3 start, Vector3 end, float radius, const Patch& patch, Vector3& normal);
 
     // The earliest contact over all patches, as step searches for it: tMin starts at 1 and
     // nBest at (0, 1, 0), one scratch normal serves every patch, and only a strictly
-    // earlier time replaces the best, so the first patch wins ties. Writes nBest.
+    // earlier time replaces the best, so the first patch wins ties. Writes nBest. The list
+    // whose index the engine was handed is searched by it, any other by sweepPatch on
+    // every patch: the same bits.
     float earliestContact(Vector3 start, Vector3 end, float radius,
                           const std::vector<Patch>& patches, Vector3& normal);
 
@@ -88,20 +91,16 @@ class PhysicsEngine {
     // many sweeps at once, since more of them pass near one another.
     bool ordersSweeps(const std::vector<Patch>& patches);
 
-    // Builds what the search keeps over the patch list now, if it is not built yet, so
-    // that copies of the engine made afterwards share it (each may then search from a
-    // thread of its own; nothing they share changes).
-    void prepare(const std::vector<Patch>& patches) {
-        if (!bruteForce) {
-            indexFor(patches);
-        }
-    }
+    // Hands the engine the index of a patch list, which its owner (the terrain) builds and
+    // builds anew whenever it changes the list: from then on that list is searched by it,
+    // as long as the owner keeps it. The engine does not keep it alive; copies of the engine
+    // share it, and may search from threads of their own (nothing they share changes).
+    void searchWith(const std::shared_ptr<const TriangleIndex>& index);
 
-    // With brute force on, earliestContact asks every patch, and sweepPatch runs all seven
-    // contact tests on every triangle of a reachable patch, in list order, instead of
-    // running only the tests that one collision grid over all the patches' triangles, its
-    // bounds and its reaches leave. The results are the same bit for bit; only the time
-    // differs.
+    // With brute force on, earliestContact asks every patch with sweepPatch, even the list
+    // of the index it was handed, instead of running only the tests that the index's
+    // collision grid, its bounds and its reaches leave. The results are the same bit for
+    // bit; only the time differs.
     void setBruteForce(bool on) { bruteForce = on; }
     bool isBruteForce() const { return bruteForce; }
 
@@ -129,12 +128,13 @@ class PhysicsEngine {
     void resetStats() { stats = PhysicsStats{}; }
 
   private:
-    // The index of the patch list, built when it is first asked for or the list has changed.
-    const SweepIndex& indexFor(const std::vector<Patch>& patches);
+    // The index handed for this very list, if its owner still keeps it and brute force is
+    // off; else null.
+    const TriangleIndex* indexFor(const std::vector<Patch>& patches) const;
     // The earliest contact over the patches of the index (patches is the list it was
     // built from), as the plain scan of every patch in list order finds it: n is the scratch
     // normal that every patch's search writes, nBest takes n of the patch that wins.
-    float searchIndex(const SweepIndex& index, const Patch* patches, Vector3 start, Vector3 end,
+    float searchIndex(const TriangleIndex& index, const Patch* patches, Vector3 start, Vector3 end,
                       float radius, Vector3& n, Vector3& nBest);
     // Drops the ball anew from a random whole-numbered point respawnHeight up, at rest.
     void respawn(Ball& ball);
@@ -155,7 +155,7 @@ class PhysicsEngine {
     std::vector<TriangleTimes> times;
     std::vector<float> earliestOf;
     std::vector<float> foundTimes;
-    // The index of the patch list last searched, rebuilt when the list changes (copies of
-    // the engine share it until then).
-    std::shared_ptr<const SweepIndex> sweepIndex;
+    // The index handed by searchWith, owned by the list's owner: expired once it lets it go.
+    std::weak_ptr<const TriangleIndex> handedIndex;
+    const TriangleIndex* handedIndexData = nullptr;
 };

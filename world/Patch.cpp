@@ -6,7 +6,6 @@
 #include <cassert>
 
 #include "geometry/Triangle.h"
-#include "physics/SweepIndex.h"
 
 namespace {
 
@@ -73,17 +72,8 @@ void Patch::addNewTriangle(Triangle* t) {
 
     triangles.push_back(t);
 
-    // What was built from the old list no longer holds.
-    ++ChangeMark::count;
-    builtSweepIndex.reset();
+    // The display list of the old list no longer holds.
     displayList.reset();
-}
-
-const SweepIndex& Patch::sweepIndex() const {
-    if (!builtSweepIndex) {
-        builtSweepIndex = std::make_shared<const SweepIndex>(this, 1);
-    }
-    return *builtSweepIndex;
 }
 
 void Patch::setDisplayListsEnabled(bool on) {

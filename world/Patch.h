@@ -9,7 +9,6 @@
 #include "math/SceneObject.h"
 #include "math/Vector3.h"
 
-class SweepIndex;
 class Triangle;
 
 // A group of terrain triangles with one colour and one axis-aligned bounding box. The
@@ -46,14 +45,6 @@ class Patch : public SceneObject {
     // Sets the material and sends every triangle with a smoothed normal per vertex.
     void draw(Vector3 lightVector, std::int32_t frameCount) override;
 
-    // What the collision search reads of this patch's triangles, laid out for it: built on
-    // first use, shared by the copies made after that, dropped when a triangle is added.
-    const SweepIndex& sweepIndex() const;
-
-    // Counts every construction, copy, assignment and added triangle of any patch, so that
-    // what is built from a list of patches can tell whether the list may have changed.
-    static std::uint64_t changeCount() { return ChangeMark::count; }
-
     // With display lists on (the default), a patch compiles its triangles with their
     // smoothed normals into a display list on its first draw, and again only for a new
     // light vector, and replays it after that: the triangles, their neighbour lists and so
@@ -62,19 +53,6 @@ class Patch : public SceneObject {
     static void setDisplayListsEnabled(bool on);
 
   private:
-    // Counts its own constructions, copies and assignments in count.
-    struct ChangeMark {
-        static inline std::uint64_t count = 0;
-        ChangeMark() { ++count; }
-        ChangeMark(const ChangeMark&) { ++count; }
-        ChangeMark& operator=(const ChangeMark&) {
-            ++count;
-            return *this;
-        }
-        ~ChangeMark() = default;
-    };
-
-    ChangeMark changeMark;
     std::int32_t colourIndex;
     Vector3 boxMin;
     Vector3 boxMax;
@@ -85,6 +63,5 @@ class Patch : public SceneObject {
     void sendTriangles(Vector3 lightVector) const;
     std::shared_ptr<DisplayList> compileDisplayList(Vector3 lightVector) const;
 
-    mutable std::shared_ptr<const SweepIndex> builtSweepIndex;
     std::shared_ptr<DisplayList> displayList;
 };

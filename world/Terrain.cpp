@@ -13,6 +13,7 @@
 #include <sched.h>
 
 #include "math/SoftwareMatrixStack.h"
+#include "physics/TriangleIndex.h"
 #include "world/CornerGroups.h"
 #include "world/MeshFile.h"
 
@@ -213,6 +214,7 @@ void Terrain::resetToSingleTriangle(Vector3* v0, Vector3* v1, Vector3* v2) {
     // The old vertex list is dropped; the vertices themselves stay alive (their triangle
     // is still in the triangle list).
     assert(v0 != v1 && v1 != v2 && v0 != v2);
+    patchIndex.reset();
     vertexList.clear();
     patches.clear();
     for (Vector3* v : {v0, v1, v2}) {
@@ -222,6 +224,13 @@ void Terrain::resetToSingleTriangle(Vector3* v0, Vector3* v1, Vector3* v2) {
     Triangle* t = &resetTriangles.emplace_back(vertexList[0], vertexList[1], vertexList[2], false);
     patches.emplace_back(resetColourIndex);
     patches.front().addTriangle(t);
+}
+
+const std::shared_ptr<const TriangleIndex>& Terrain::triangleIndex() const {
+    if (!patchIndex) {
+        patchIndex = std::make_shared<const TriangleIndex>(patches);
+    }
+    return patchIndex;
 }
 
 std::size_t Terrain::defectCount(TriangleDefect defect) const {

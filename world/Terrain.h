@@ -15,6 +15,7 @@
 #include "world/TriangleSlots.h"
 
 class MatrixStack;
+class TriangleIndex;
 struct MeshRecord;
 
 // The triangles of the scene, their vertices and the patches that group them. Built from
@@ -63,8 +64,13 @@ class Terrain {
     void resetToSingleTriangle(Vector3* v0, Vector3* v1, Vector3* v2);
 
     const std::vector<Patch>& getPatches() const { return patches; }
-    // The patches for drawing, which is not a const operation.
+    // The patches for drawing, which is not a const operation (and changes no triangle).
     std::vector<Patch>& patchesToDraw() { return patches; }
+    // The collision search's index of the patches, for the physics engine (searchWith):
+    // built on the first call after the terrain was built or last changed, and kept until
+    // the terrain changes its patches, when it is let go, so that an engine handed it no
+    // longer uses it. Not to be called from two threads at once.
+    const std::shared_ptr<const TriangleIndex>& triangleIndex() const;
     std::size_t triangleCount() const { return meshSlots.size() + resetTriangles.size(); }
     // Triangle i in order of creation, counted from 0: the mesh's, then the resets'.
     Triangle& getTriangle(std::size_t i);
@@ -113,6 +119,7 @@ class Terrain {
     TriangleSlots meshSlots;
     std::deque<Triangle> resetTriangles;
     std::vector<Patch> patches;
+    mutable std::shared_ptr<const TriangleIndex> patchIndex;
     // The neighbours of the mesh's triangles.
     std::unique_ptr<SharedNeighbours> sharedNeighbours;
     // Triangles of the mesh by defect, indexed by the enumerator's value (the last

@@ -89,6 +89,8 @@ World::World(std::istream& mesh, const std::string& meshName, std::ostream& cons
     frameCount = 0;
 
     loadTerrain(mesh, meshName, count);
+    // The search's index is built now, after the mesh's records are freed.
+    physics->searchWith(terrain->triangleIndex());
 
     cameraTarget = defaultCameraTarget;
     cameraPosition = defaultCameraPosition;
@@ -192,6 +194,7 @@ void World::runFrame() {
 
 void World::resetToSingleTriangle(Vector3* v0, Vector3* v1, Vector3* v2) {
     terrain->resetToSingleTriangle(v0, v1, v2);
+    physics->searchWith(terrain->triangleIndex());
     console << "Triangle Reset!" << std::endl;
     warnAboutTerrain("the new triangle");
 }

@@ -30,7 +30,7 @@ class World {
     // one) instead of the first 4900 of "testfile.txt". Called before the first instance().
     static void chooseMeshFile(const std::string& path);
     // Ends the process as instance() does when the memory runs out, for the program's
-    // callbacks, in which the collision search builds its data over the terrain.
+    // callbacks (a reset builds the collision search's index anew in one).
     [[noreturn]] static void exitForMemory();
 
     // Builds the world from a mesh of exactly 4900 records in the file format; console

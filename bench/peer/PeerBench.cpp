@@ -110,6 +110,7 @@ double timeQueries(const std::vector<Sweep>& queries, std::size_t count, const S
 void sweepSideBySide(benchmark::State& state, const std::string& path, const QuerySet& set) {
     const Terrain terrain(readMeshFile(path, RecordCount::atLeastOne));
     PhysicsEngine ours;
+    ours.searchWith(terrain.triangleIndex());
     PhysicsEngine bruteForce;
     bruteForce.setBruteForce(true);
     const SweepFunction peerSweep = librarySweep(terrain);
@@ -127,6 +128,7 @@ void sweepSideBySide(benchmark::State& state, const std::string& path, const Que
     // The batch runs on an engine of its own, whose counts stay apart from the other's;
     // its index is built, and its order taken, before the rounds.
     PhysicsEngine batched;
+    batched.searchWith(terrain.triangleIndex());
     std::vector<Sweep> inBatchOrder;
     for (const std::size_t i : batched.sweepOrder(queries, patches)) {
         inBatchOrder.push_back(queries[i]);

@@ -155,6 +155,7 @@ void checkNeighbours(const Terrain& plain, const Terrain& terrain, Bytes& in) {
 
 void checkSweeps(const Terrain& terrain, const std::vector<Vector3>& pool, Bytes& in) {
     PhysicsEngine grid;
+    grid.searchWith(terrain.triangleIndex());
     PhysicsEngine bruteForce;
     bruteForce.setBruteForce(true);
     for (int s = 0; s < sweepsPerMesh; ++s) {

@@ -30,6 +30,7 @@
 #include "geometry/Triangle.h"
 #include "math/Vector3.h"
 #include "physics/PhysicsEngine.h"
+#include "physics/TriangleIndex.h"
 #include "world/NeighbourIndex.h"
 #include "world/Patch.h"
 
@@ -116,27 +117,27 @@ bool readsAsSevenFiniteNumbers(std::string_view line, float values[7]) {
 }
 
 // The earliest contact over all patches, as the physics step searches for it; the same
-// bits from the collision grids and from the search of every triangle.
+// bits from the search by the terrain's index and from the plain scan of every patch.
 void checkSweep(PhysicsEngine& engine, PhysicsEngine& bruteForce, const SmallTerrain& terrain,
                 const SweepLine& query) {
     const Vector3 start(query.start[0], query.start[1], query.start[2]);
     const Vector3 end(query.end[0], query.end[1], query.end[2]);
-    float tMin = 1.0f;
-    Vector3 nBest(0.0f, 1.0f, 0.0f);
-    Vector3 n(0.0f, 1.0f, 0.0f);
+    Vector3 nBest;
+    const float tMin = engine.earliestContact(start, end, query.radius, terrain.patches, nBest);
+    float tPlain = 1.0f;
     Vector3 nPlain(0.0f, 1.0f, 0.0f);
+    Vector3 n(0.0f, 1.0f, 0.0f);
     for (const Patch& patch : terrain.patches) {
-        const float t = engine.sweepPatch(start, end, query.radius, patch, n);
-        const float tPlain = bruteForce.sweepPatch(start, end, query.radius, patch, nPlain);
-        FUZZ_CHECK(sameFloat(t, tPlain) && sameFloat(n.x, nPlain.x) && sameFloat(n.y, nPlain.y) &&
-                       sameFloat(n.z, nPlain.z),
-                   "the grid's search gives the same bits as the search of every triangle");
+        const float t = bruteForce.sweepPatch(start, end, query.radius, patch, n);
         FUZZ_CHECK(t >= 0.0f && t <= 1.0f, "a time of impact lies within [0, 1]");
-        if (t < tMin) {
-            tMin = t;
-            nBest = n;
+        if (t < tPlain) {
+            tPlain = t;
+            nPlain = n;
         }
     }
+    FUZZ_CHECK(sameFloat(tMin, tPlain) && sameFloat(nBest.x, nPlain.x) &&
+                   sameFloat(nBest.y, nPlain.y) && sameFloat(nBest.z, nPlain.z),
+               "the search by the index gives the same bits as the plain scan");
     FUZZ_CHECK(nBest.isFinite(), "the contact normal is finite");
     if (tMin < 1.0f) {
         FUZZ_CHECK(std::fabs(nBest.length() - 1.0f) <= unitLengthSlack,
@@ -227,7 +228,13 @@ void checkSimulator(const std::string& meshPath, const std::string& input,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static SmallTerrain terrain;
-    static PhysicsEngine engine;
+    static const std::shared_ptr<const TriangleIndex> index =
+        std::make_shared<const TriangleIndex>(terrain.patches);
+    static PhysicsEngine engine = [] {
+        PhysicsEngine searching;
+        searching.searchWith(index);
+        return searching;
+    }();
     static PhysicsEngine bruteForce = [] {
         PhysicsEngine plain;
         plain.setBruteForce(true);

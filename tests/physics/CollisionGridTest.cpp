@@ -21,6 +21,7 @@
 #include "physics/PhysicsEngine.h"
 #include "support/AimedSweep.h"
 #include "support/GridTerrains.h"
+#include "support/HandedIndex.h"
 #include "support/TriangleSet.h"
 #include "world/Patch.h"
 
@@ -123,7 +124,9 @@ TEST(CollisionGrid, SmallRadiiFindTheFaceContactsBeyondASliversSharpCorner) {
         slivers.push_back({corner, axis, side, fan.patch.getTriangle(i)->getNormal(), angle});
     }
 
+    const std::vector<Patch> fanList{fan.patch};
     PhysicsEngine grid;
+    const auto index = handIndex(grid, fanList);
     PhysicsEngine bruteForce;
     bruteForce.setBruteForce(true);
     for (const float radius : {0.0f, 0.02f, 0.1f}) {
@@ -145,9 +148,9 @@ TEST(CollisionGrid, SmallRadiiFindTheFaceContactsBeyondASliversSharpCorner) {
                 const Vector3 end = point + (radius - 0.002f) * s.normal;
                 Vector3 gridNormal(9, 9, 9);
                 Vector3 bruteNormal(9, 9, 9);
-                const float tGrid = grid.sweepPatch(start, end, radius, fan.patch, gridNormal);
+                const float tGrid = grid.earliestContact(start, end, radius, fanList, gridNormal);
                 const float tBrute =
-                    bruteForce.sweepPatch(start, end, radius, fan.patch, bruteNormal);
+                    bruteForce.earliestContact(start, end, radius, fanList, bruteNormal);
                 ASSERT_EQ(tGrid, tBrute) << "sliver " << i << ", " << f << " of the wedge";
                 ASSERT_EQ(gridNormal, bruteNormal) << "sliver " << i << ", " << f;
                 contactsBeyondCorners += tBrute < 1.0f ? 1 : 0;
@@ -192,11 +195,11 @@ TEST(CollisionGrid, NoTestReportsATimeBeforeItsBound) {
                     }
                 }
                 const auto checkReach = [&](float time, bool inReach, const char* test, int k) {
-                    ASSERT_TRUE(c.always || time == 1.0f || inReach)
+                    ASSERT_TRUE(c.visitedByEveryQuery || time == 1.0f || inReach)
                         << terrain->name << ": " << test << " " << k << " of triangle " << c.index
                         << " out of reach but touched at " << time << ", sweep " << s.start
                         << " -> " << s.end << " radius " << s.radius;
-                    featuresOutOfReach += !c.always && !inReach ? 1 : 0;
+                    featuresOutOfReach += !c.visitedByEveryQuery && !inReach ? 1 : 0;
                 };
                 const Vector3 n = t.getNormal();
                 const auto check = [&](float time, double bound, const char* test) {
@@ -340,7 +343,7 @@ TEST(CollisionGrid, FarSliversHaveTrianglesThatEveryQueryVisits) {
                     candidates, reach);
     EXPECT_FALSE(candidates.empty());
     for (const CollisionGrid::Candidate& c : candidates) {
-        EXPECT_TRUE(c.always) << "triangle " << c.index;
+        EXPECT_TRUE(c.visitedByEveryQuery) << "triangle " << c.index;
         EXPECT_FALSE(slivers->patch.getTriangle(c.index)->isDegenerate());
     }
 }

@@ -481,6 +481,7 @@ TEST_P(LongRun, BallStaysFiniteAndAboveTheSurface) {
     for (Start start : {Start::dropped, Start::thrown, Start::grazing, Start::resting}) {
         for (unsigned seed = 1; seed <= seedsPerStart; ++seed) {
             PhysicsEngine engine;
+            engine.searchWith(terrain.triangleIndex());
             std::srand(seed);
             std::mt19937 random(seed * 7919u + static_cast<unsigned>(start));
             Ball ball;
@@ -635,6 +636,7 @@ TEST_P(LongRunFar, HardThrowsAtSpikeTipsBounceOffTheCorner) {
         // Downward at 20 to 70 degrees below the horizontal, passing the tip at a random
         // distance below the radius; thrown from three steps before that.
         PhysicsEngine engine;
+        engine.searchWith(terrain.triangleIndex());
         Ball ball;
         const double heading = 2.0 * std::numbers::pi * unit(random);
         const double dip = (20.0 + 50.0 * unit(random)) * std::numbers::pi / 180.0;
@@ -684,6 +686,7 @@ TEST(LongRunRest, BallDroppedOnLevelGroundIsDroppedAnew) {
         const double dt = 1.0 / stepsPerSecond;
         for (double height = 0.15; height < 10.0; height += 0.41) {
             PhysicsEngine engine;
+            engine.searchWith(terrain.triangleIndex());
             Ball ball;
             ball.position = Vector3(0.5f, static_cast<float>(height), 0.5f);
             ball.velocity = Vector3(0.0f, 0.0f, 0.0f);

@@ -141,6 +141,7 @@ std::vector<Sweep> sweepsOver(const Terrain& terrain, int count) {
 std::uint64_t contactDigest(const Terrain& terrain, const std::vector<Sweep>& sweeps,
                             bool bruteForce) {
     PhysicsEngine engine;
+    engine.searchWith(terrain.triangleIndex());
     engine.setBruteForce(bruteForce);
     Digest digest;
     for (const Sweep& s : sweeps) {
@@ -154,6 +155,7 @@ std::uint64_t contactDigest(const Terrain& terrain, const std::vector<Sweep>& sw
 // A ball dropped from above the terrain's middle, stepped steps times, respawns seeded.
 std::uint64_t pathDigest(const Terrain& terrain, int steps) {
     PhysicsEngine engine;
+    engine.searchWith(terrain.triangleIndex());
     std::srand(7u);
     Vector3 lo, hi;
     boxOf(terrain, lo, hi);

@@ -18,6 +18,7 @@
 #include "support/AimedSweep.h"
 #include "support/ContactBits.h"
 #include "support/GridTerrains.h"
+#include "support/HandedIndex.h"
 
 namespace {
 
@@ -87,6 +88,8 @@ void expectAnswersAsAlone(const std::vector<Sweep>& sweeps, const std::vector<Pa
                           bool bruteForce) {
     PhysicsEngine batch;
     PhysicsEngine alone;
+    const auto index = handIndex(batch, patches);
+    alone.searchWith(index);
     batch.setBruteForce(bruteForce);
     alone.setBruteForce(bruteForce);
     std::vector<SweepAnswer> answers;
@@ -143,6 +146,7 @@ TEST(SweepBatch, OnALargeTerrainAnswersAsAloneInAnOrderByPlace) {
     // The batch takes another path: every sweep once, in another order, which passes from
     // one sweep to the next over a fraction of the way of the order given.
     PhysicsEngine engine;
+    const auto index = handIndex(engine, patches);
     std::vector<std::size_t> order = engine.sweepOrder(sweeps, patches);
     const std::vector<std::size_t> given = givenOrder(sweeps.size());
     EXPECT_NE(order, given);
@@ -158,12 +162,14 @@ TEST(SweepBatch, KeepsTheOrderGivenOnASmallTerrainAndWithBruteForce) {
     const std::vector<Patch> smallPatches{small.patch};
     const std::vector<Sweep> onSmall = mixedSweeps(small.patch, 400, 7);
     PhysicsEngine engine;
+    const auto smallIndex = handIndex(engine, smallPatches);
     EXPECT_EQ(engine.sweepOrder(onSmall, smallPatches), givenOrder(onSmall.size()));
     expectAnswersAsAlone(onSmall, smallPatches, false);
 
     const std::vector<Patch> largePatches{largeTerrain().patch};
     const std::vector<Sweep> onLarge = mixedSweeps(largePatches.front(), 60, 8);
     PhysicsEngine plain;
+    const auto largeIndex = handIndex(plain, largePatches);
     plain.setBruteForce(true);
     EXPECT_EQ(plain.sweepOrder(onLarge, largePatches), givenOrder(onLarge.size()));
     expectAnswersAsAlone(onLarge, largePatches, true);
@@ -172,6 +178,7 @@ TEST(SweepBatch, KeepsTheOrderGivenOnASmallTerrainAndWithBruteForce) {
 TEST(SweepBatch, AnEmptyBatchHasNoAnswers) {
     const std::vector<Patch> patches{largeTerrain().patch};
     PhysicsEngine engine;
+    const auto index = handIndex(engine, patches);
     std::vector<SweepAnswer> answers(3);
     engine.earliestContacts({}, patches, answers);
     EXPECT_TRUE(answers.empty());

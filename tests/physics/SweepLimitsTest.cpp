@@ -11,6 +11,7 @@
 #include "geometry/Triangle.h"
 #include "math/Vector3.h"
 #include "physics/PhysicsEngine.h"
+#include "support/HandedIndex.h"
 #include "support/TriangleSet.h"
 #include "world/Patch.h"
 
@@ -80,16 +81,17 @@ TEST(SweepLimits, EveryTriangleStopsTheBallWhereItLies) {
         Triangle& t = set.add(d.v0, d.v1, d.v2);
         ASSERT_FALSE(t.isDegenerate());
         EXPECT_EQ(t.getDefect(), d.defect);
-        Patch patch(17);
-        patch.addTriangle(&t);
+        std::vector<Patch> patches{Patch(17)};
+        patches.front().addTriangle(&t);
 
         for (const bool bruteForce : {false, true}) {
             SCOPED_TRACE(bruteForce ? "brute force" : "collision grid");
             PhysicsEngine engine;
+            const auto index = handIndex(engine, patches);
             engine.setBruteForce(bruteForce);
             Vector3 normal(0, 0, 0);
-            const float time = engine.sweepPatch(Vector3(d.x, 1, d.z), Vector3(d.x, -1, d.z),
-                                                 radius, patch, normal);
+            const float time = engine.earliestContact(Vector3(d.x, 1, d.z), Vector3(d.x, -1, d.z),
+                                                      radius, patches, normal);
             EXPECT_NEAR(time, contactTime, timeTolerance);
             EXPECT_GT(normal.y, 0.999f) << normal;
         }

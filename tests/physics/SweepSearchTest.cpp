@@ -17,6 +17,7 @@
 #include "support/AimedSweep.h"
 #include "support/ContactBits.h"
 #include "support/GridTerrains.h"
+#include "support/HandedIndex.h"
 #include "support/TriangleSet.h"
 #include "world/Patch.h"
 
@@ -85,6 +86,7 @@ TEST(SweepSearch, GivesThePlainScansBitsOnEveryTerrain) {
     constexpr int sweepsPerList = 1500;
     for (const auto& list : patchLists()) {
         PhysicsEngine fast;
+        const auto index = handIndex(fast, list->patches);
         PhysicsEngine plain;
         plain.setBruteForce(true);
         int contacts = 0;
@@ -122,6 +124,7 @@ TEST(SweepSearch, GivesThePlainScansBitsOnEveryTerrain) {
 TEST(SweepSearch, BlendsSimultaneousFacesAsThePlainScanDoes) {
     const auto list = heightFieldPatches("level ground", 6, 1.0f, 7, [](int, int) { return 0.0f; });
     PhysicsEngine fast;
+    const auto index = handIndex(fast, list->patches);
     PhysicsEngine plain;
     plain.setBruteForce(true);
     for (float x : {0.0f, 1.0f, 0.5f, 0.25f}) {
@@ -137,19 +140,32 @@ TEST(SweepSearch, BlendsSimultaneousFacesAsThePlainScanDoes) {
     }
 }
 
-// The index of the patch list is built anew when a patch changes: a triangle added after
-// a search is found by the next one.
-TEST(SweepSearch, SeesATriangleAddedAfterASearch) {
+// An engine searches a list by the index it was handed only while the index's owner keeps
+// it: a list changed after its owner let the index go is searched by the plain scan, which
+// finds the triangle added; and another list, even one at the same place, is not searched
+// by an index built for a list that no longer exists.
+TEST(SweepSearch, SearchesByAnIndexOnlyWhileItsOwnerKeepsIt) {
     auto list = heightFieldPatches("level ground", 4, 1.0f, 8, [](int, int) { return 0.0f; });
     PhysicsEngine engine;
+    auto index = handIndex(engine, list->patches);
     const Vector3 start(10.0f, 1.0f, 10.0f);
     const Vector3 end(10.0f, -1.0f, 10.0f);
     Vector3 normal;
     EXPECT_EQ(engine.earliestContact(start, end, 0.1f, list->patches, normal), 1.0f);
+    EXPECT_EQ(engine.getStats().trianglesTested, 0u) << "the index leaves every triangle out";
 
+    // The owner changes the list and lets the old index go.
+    index.reset();
     list->patches.back().addTriangle(
         &list->triangles.add({9.0f, 0.0f, 9.0f}, {9.0f, 0.0f, 11.0f}, {11.0f, 0.0f, 9.0f}));
     EXPECT_NEAR(engine.earliestContact(start, end, 0.1f, list->patches, normal), 0.45f, 1e-6f);
+    EXPECT_GT(engine.getStats().trianglesTested, 8u) << "the plain scan tests every triangle";
+
+    // The new index, handed, finds the same contact with one triangle tested.
+    engine.resetStats();
+    index = handIndex(engine, list->patches);
+    EXPECT_NEAR(engine.earliestContact(start, end, 0.1f, list->patches, normal), 0.45f, 1e-6f);
+    EXPECT_EQ(engine.getStats().trianglesTested, 1u);
 }
 
 }  // namespace

@@ -55,6 +55,7 @@ TEST(GeneratedTerrain, BallOnLevelTerracesAt44Over49BouncesRestsAndIsDroppedAnew
     for (const double stepsPerSecond : {60.0, 240.0}) {
         SCOPED_TRACE(::testing::Message() << "dt 1/" << stepsPerSecond);
         PhysicsEngine engine;
+        engine.searchWith(terrain.triangleIndex());
         std::srand(1);
         Ball ball;
         float lowest = ball.getPosition().y;

@@ -485,6 +485,7 @@ TEST_P(SweepAgainstReference, AgreesOnEveryCleanQuery) {
     const ReferenceTerrain reference(records);
     const Terrain terrain(records);
     PhysicsEngine engine;
+    engine.searchWith(terrain.triangleIndex());
 
     const long wanted = queriesPerTerrain();
     QueryMaker maker(reference, static_cast<unsigned>(std::hash<std::string>{}(terrainCase.name)));

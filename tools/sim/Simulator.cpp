@@ -136,7 +136,6 @@ int sweep(const SimOptions& options, const std::vector<Patch>& patches, PhysicsE
     // the rows of the one before, and then joins in.
     const std::size_t threads =
         options.threads > 0 ? options.threads : std::max<std::size_t>(1, Terrain::usableCores());
-    engine.prepare(patches);
     SweepAnswering answering(engine, threads, patches);
     // The block being read, the one being answered meanwhile, and a spare one.
     InputLines filling;
@@ -256,6 +255,7 @@ int simulate(const SimOptions& options, std::istream& in, std::ostream& out, std
         std::srand(*options.seed);
     }
     engine.setBruteForce(options.bruteForce);
+    engine.searchWith(terrain->triangleIndex());
 
     if (options.mode == SimOptions::Mode::sweep) {
         return sweep(options, terrain->getPatches(), engine, summary, in, out, err);

@@ -8,11 +8,11 @@ class Triangle;
 // and whether it is degenerate (takes part in no test), with the triangle, where the tests
 // read everything else (its frames, normal, edge lengths and standard-copy values lie in
 // its first three cache lines).
-struct ContactData {
+struct TriangleRecord {
     float vertex[3][3] = {};
     bool degenerate = true;
     const Triangle* triangle = nullptr;
 
     // The values of the triangle.
-    static ContactData of(const Triangle& triangle);
+    static TriangleRecord of(const Triangle& triangle);
 };

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "physics/CollisionGrid.h"
-#include "physics/ContactData.h"
 #include "physics/Prefetch.h"
+#include "physics/TriangleRecord.h"
 
 class Patch;
 class Triangle;
@@ -17,16 +17,18 @@ class Triangle;
 // Numbered so, the grid's candidates come in the order in which the plain scan of the list
 // meets them; a triangle in two patches has an entry for each.
 //
-// Built once from patches whose triangles no longer change; it points to the triangles
-// (which the patches do not own either) but not into the patches, so it serves any copy
-// of the list. builtFor tells whether a list is still the one it was built from.
-class SweepIndex {
+// Built once from patches whose triangles no longer change, by the owner of the patch list
+// (the terrain), which builds it anew whenever it changes the list; it points to the
+// triangles (which the patches do not own either) but not into the patches. The design of
+// the search and why it gives the plain scan's results: docs/collision-search.md.
+class TriangleIndex {
   public:
-    SweepIndex(const Patch* patches, std::size_t count);
-    explicit SweepIndex(const std::vector<Patch>& patches);
+    TriangleIndex(const Patch* patches, std::size_t count);
+    explicit TriangleIndex(const std::vector<Patch>& patches);
 
-    // True when the list is at the same place, of the same length, and no patch anywhere
-    // has changed since the index was built.
+    // True when the list is at the same place and of the same length as the one the index
+    // was built from: the list itself, as long as its owner keeps the index (it builds a
+    // new one whenever it changes the list).
     bool builtFor(const std::vector<Patch>& patches) const;
 
     // The patch, as its place in the list, of entry i, and the first entry after patch p:
@@ -37,16 +39,18 @@ class SweepIndex {
         return patchStart[static_cast<std::size_t>(p) + 1];
     }
     // The record of entry i, and its triangle.
-    const ContactData& record(std::int32_t i) const { return records[static_cast<std::size_t>(i)]; }
+    const TriangleRecord& record(std::int32_t i) const {
+        return records[static_cast<std::size_t>(i)];
+    }
     const Triangle& triangle(std::int32_t i) const { return *record(i).triangle; }
     // Where the record of entry i and what the tests read of its triangle lie, and their
     // sizes, for a caller that wants them fetched ahead.
     const void* recordAddress(std::int32_t i) const { return &record(i); }
-    static constexpr std::size_t recordSize() { return sizeof(ContactData); }
+    static constexpr std::size_t recordSize() { return sizeof(TriangleRecord); }
     const void* triangleAddress(std::int32_t i) const {
         return firstOfArray != nullptr
-                   ? static_cast<const void*>(firstOfArray + static_cast<std::size_t>(i) *
-                                                                 triangleStride)
+                   ? static_cast<const void*>(firstOfArray +
+                                              static_cast<std::size_t>(i) * triangleStride)
                    : record(i).triangle;
     }
     // A triangle's frames, normal and standard-copy values: its first three cache lines.
@@ -63,10 +67,9 @@ class SweepIndex {
   private:
     const Patch* listData;
     std::size_t listSize;
-    std::uint64_t changeCount;
 
     // Entry i's record; patch p's entries from patchStart[p] up to patchStart[p + 1].
-    std::vector<ContactData> records;
+    std::vector<TriangleRecord> records;
     std::vector<std::int32_t> patchStart;
     // The triangle of entry 0 when entry i's is the i-th after it in one array, else null
     // (a triangle in two patches, or patches of their own arrays); the array's step.

@@ -1,10 +1,10 @@
-#include "physics/ContactData.h"
+#include "physics/TriangleRecord.h"
 
 #include "geometry/Triangle.h"
 #include "math/Vector3.h"
 
-ContactData ContactData::of(const Triangle& triangle) {
-    ContactData data;
+TriangleRecord TriangleRecord::of(const Triangle& triangle) {
+    TriangleRecord data;
     data.triangle = &triangle;
     if (triangle.isDegenerate()) {
         return data;

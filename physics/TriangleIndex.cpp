@@ -1,4 +1,4 @@
-#include "physics/SweepIndex.h"
+#include "physics/TriangleIndex.h"
 
 #include <algorithm>
 #include <cassert>
@@ -45,10 +45,9 @@ struct PatchWalk {
 
 }  // namespace
 
-SweepIndex::SweepIndex(const Patch* patchList, std::size_t count)
+TriangleIndex::TriangleIndex(const Patch* patchList, std::size_t count)
     : listData(patchList),
       listSize(count),
-      changeCount(Patch::changeCount()),
       collisionGrid(static_cast<std::int32_t>(triangleCountOf(patchList, count)),
                     PatchWalk{patchList}) {
     // Reserved whole, as a growing list would for a moment hold both its old and new copy;
@@ -56,7 +55,7 @@ SweepIndex::SweepIndex(const Patch* patchList, std::size_t count)
     records.reserve(triangleCountOf(patchList, count));
     for (std::size_t p = 0; p < count; ++p) {
         for (int i = 0; i < patchList[p].triangleCount(); ++i) {
-            records.push_back(ContactData::of(*patchList[p].getTriangle(i)));
+            records.push_back(TriangleRecord::of(*patchList[p].getTriangle(i)));
         }
     }
     // Built from one array of triangles in its order, as a loaded terrain is, a triangle's
@@ -80,21 +79,20 @@ SweepIndex::SweepIndex(const Patch* patchList, std::size_t count)
     }
 }
 
-SweepIndex::SweepIndex(const std::vector<Patch>& patchList)
-    : SweepIndex(patchList.data(), patchList.size()) {}
+TriangleIndex::TriangleIndex(const std::vector<Patch>& patchList)
+    : TriangleIndex(patchList.data(), patchList.size()) {}
 
-bool SweepIndex::builtFor(const std::vector<Patch>& patchList) const {
-    return patchList.data() == listData && patchList.size() == listSize &&
-           Patch::changeCount() == changeCount;
+bool TriangleIndex::builtFor(const std::vector<Patch>& patchList) const {
+    return patchList.data() == listData && patchList.size() == listSize;
 }
 
-std::int32_t SweepIndex::patchOf(std::int32_t i) const {
+std::int32_t TriangleIndex::patchOf(std::int32_t i) const {
     assert(i >= 0 && static_cast<std::size_t>(i) < records.size());
     // The last patch that starts at or before i; empty patches start where the next does.
     const auto after = std::upper_bound(patchStart.begin(), patchStart.end(), i);
     return static_cast<std::int32_t>(after - patchStart.begin()) - 1;
 }
 
-bool SweepIndex::outgrowsCache() const {
+bool TriangleIndex::outgrowsCache() const {
     return records.size() * (recordSize() + triangleSize()) > cachedSearchBytes;
 }
