@@ -16,6 +16,7 @@
 
 #include "geometry/Triangle.h"
 #include "physics/Ball.h"
+#include "physics/PhysicsEngine.h"
 #include "world/Terrain.h"
 #include "world/World.h"
 
@@ -218,6 +219,34 @@ TEST_F(DefaultWorld, ResetLeavesOnePatchOfTheNewTriangleTwiceOver) {
     EXPECT_EQ(world->getVertexList(), (std::vector<Vector3*>{w0, w1, w2}));
     EXPECT_EQ(world->getFrameCount(), 0);
     EXPECT_EQ(world->getBall().getPosition(), Vector3(10, 10, 2));
+}
+
+// The engine searches the terrain by its index from the start, and by the new index after
+// each reset: never by the old one, though after the second reset the list of one patch is
+// where and as long as before. Drops onto the middle of each triangle and onto a point that
+// only the first one covers.
+TEST_F(DefaultWorld, TheEngineSearchesTheTerrainAsItIsAfterEachReset) {
+    PhysicsEngine& engine = world->getPhysics();
+    const auto drop = [&](float x, float z) {
+        Vector3 normal;
+        engine.resetStats();
+        return engine.earliestContact(Vector3(x, 5, z), Vector3(x, -5, z), 0.1f,
+                                      world->getPatches(), normal);
+    };
+    EXPECT_LT(drop(3.0f, -4.0f), 1.0f);
+    EXPECT_LT(engine.getStats().trianglesTested, 10u) << "searched by the terrain's index";
+
+    world->resetToSingleTriangle(new Vector3(0, 0, 0), new Vector3(0, 0, 2), new Vector3(2, 0, 0));
+    const Patch* const onePatch = world->getPatches().data();
+    EXPECT_NEAR(drop(0.5f, 0.5f), 0.49f, 1e-6f);
+    EXPECT_NEAR(drop(1.5f, 0.2f), 0.49f, 1e-6f);
+    EXPECT_EQ(drop(3.0f, -4.0f), 1.0f);
+
+    world->resetToSingleTriangle(new Vector3(0, 0, 0), new Vector3(0, 0, 1), new Vector3(1, 0, 0));
+    ASSERT_EQ(world->getPatches().data(), onePatch);
+    EXPECT_EQ(drop(1.5f, 0.2f), 1.0f);
+    EXPECT_NEAR(drop(0.3f, 0.3f), 0.49f, 1e-6f);
+    EXPECT_EQ(engine.getStats().trianglesTested, 1u);
 }
 
 }  // namespace
