@@ -241,6 +241,8 @@ TEST_F(DefaultWorld, TheEngineSearchesTheTerrainAsItIsAfterEachReset) {
     EXPECT_NEAR(drop(0.5f, 0.5f), 0.49f, 1e-6f);
     EXPECT_NEAR(drop(1.5f, 0.2f), 0.49f, 1e-6f);
     EXPECT_EQ(drop(3.0f, -4.0f), 1.0f);
+    // (The plain scan would test the triangle: its patch's box lies across the drop's axis.)
+    EXPECT_EQ(engine.getStats().trianglesTested, 0u) << "searched by the new index";
 
     world->resetToSingleTriangle(new Vector3(0, 0, 0), new Vector3(0, 0, 1), new Vector3(1, 0, 0));
     ASSERT_EQ(world->getPatches().data(), onePatch);
