@@ -6,48 +6,15 @@
 #include <vector>
 
 #include "math/Vector3.h"
-#include "physics/CollisionGrid.h"
+#include "physics/PhysicsStats.h"
 #include "physics/Sweep.h"
-#include "physics/TriangleTimes.h"
+#include "physics/TriangleSearch.h"
 
 class Ball;
 class Patch;
 class TriangleIndex;
 class Triangle;
 struct Matrix4;
-
-// Counts kept by the engine for the simulator's summary; they never change a result.
-struct PhysicsStats {
-    // Bounces resolved, over all steps.
-    std::uint64_t bounces = 0;
-    // Times the ball was dropped anew, at rest or at the bounce bound.
-    std::uint64_t respawns = 0;
-    // Those of the respawns that the bounce bound forced (the ball was stuck in contact).
-    std::uint64_t bounceBoundHits = 0;
-    // Those of the respawns forced by a free flight that left the range of floats.
-    std::uint64_t nonFiniteRespawns = 0;
-    // Most bounces resolved within one call of step.
-    std::uint64_t longestBounceChain = 0;
-    // Triangles run through the contact tests (degenerate ones are not).
-    std::uint64_t trianglesTested = 0;
-    // Patches that the sweep skipped because the ball cannot reach their box.
-    std::uint64_t patchesRejectedByBox = 0;
-    // Triangles of the collision grid's list whose tests the sweep skipped: their bound
-    // shows that they cannot report a contact early enough to matter.
-    std::uint64_t trianglesSkippedByBound = 0;
-
-    // Takes in the counts of another engine's searches: the sums, and the longer chain.
-    void add(const PhysicsStats& other) {
-        bounces += other.bounces;
-        respawns += other.respawns;
-        bounceBoundHits += other.bounceBoundHits;
-        nonFiniteRespawns += other.nonFiniteRespawns;
-        longestBounceChain = std::max(longestBounceChain, other.longestBounceChain);
-        trianglesTested += other.trianglesTested;
-        patchesRejectedByBox += other.patchesRejectedByBox;
-        trianglesSkippedByBound += other.trianglesSkippedByBound;
-    }
-};
 
 // Moves the ball: the time step with bounce and respawn, the search of a patch for the
 // earliest contact, and the face, edge and vertex contact tests. Times of impact are
@@ -131,11 +98,6 @@ class PhysicsEngine {
     // The index handed for this very list, if its owner still keeps it and brute force is
     // off; else null.
     const TriangleIndex* indexFor(const std::vector<Patch>& patches) const;
-    // The earliest contact over the patches of the index (patches is the list it was
-    // built from), as the plain scan of every patch in list order finds it: n is the scratch
-    // normal that every patch's search writes, nBest takes n of the patch that wins.
-    float searchIndex(const TriangleIndex& index, const Patch* patches, Vector3 start, Vector3 end,
-                      float radius, Vector3& n, Vector3& nBest);
     // Drops the ball anew from a random whole-numbered point respawnHeight up, at rest.
     void respawn(Ball& ball);
 
@@ -144,17 +106,8 @@ class PhysicsEngine {
     float tolerance;
     PhysicsStats stats;
     bool bruteForce = false;
-    // The collision grid's candidates for the search under way (reused storage).
-    std::vector<CollisionGrid::Candidate> candidates;
-    // The end of each patch that has candidates, in list order.
-    std::vector<std::int32_t> patchEnds;
-    // The search's working storage, kept between calls: the candidates in the order of
-    // their bounds, the times found per candidate (read only for those tested) and the
-    // earliest of them (1 for one not tested), and every time found.
-    std::vector<std::size_t> order;
-    std::vector<TriangleTimes> times;
-    std::vector<float> earliestOf;
-    std::vector<float> foundTimes;
+    // The search by the handed index, with its working storage (kept between calls).
+    TriangleSearch search;
     // The index handed by searchWith, owned by the list's owner: expired once it lets it go.
     std::weak_ptr<const TriangleIndex> handedIndex;
     const TriangleIndex* handedIndexData = nullptr;

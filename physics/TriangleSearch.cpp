@@ -1,0 +1,198 @@
+#include "physics/TriangleSearch.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+#include "geometry/Triangle.h"
+#include "physics/EarliestOverPatches.h"
+#include "physics/PatchContact.h"
+#include "physics/PhysicsStats.h"
+#include "physics/Prefetch.h"
+#include "physics/TriangleIndex.h"
+#include "physics/TriangleRecord.h"
+#include "physics/TriangleTests.h"
+#include "world/Patch.h"
+
+// Why the search gives the plain scan's bits, invariant by invariant:
+// docs/collision-search.md.
+
+namespace {
+
+// Candidates this many or fewer are all tested, in list order, without ordering them by
+// their bounds: the bounds of so few leave few untested (one in twenty-five on drops of a
+// few units onto the default terrain), and ordering them costs more than those tests.
+constexpr std::size_t fewCandidates = 4;
+
+}  // namespace
+
+float TriangleSearch::earliestContact(const TriangleIndex& index, const Patch* patches,
+                                      Vector3 start, Vector3 end, float radius, float tolerance,
+                                      Vector3& n, Vector3& nBest, PhysicsStats& stats) {
+    // The grid lists, in the order of the plain scan, every triangle that the ball can
+    // touch; each triangle it leaves out would return 1 from all seven tests and so change
+    // nothing (physics/CollisionGrid.cpp says why). Each comes with a time before which its
+    // tests report no contact.
+    CollisionGrid::FeatureReach featureReach;
+    index.grid().candidates(start, end, radius, tolerance, candidates, featureReach);
+
+    // Ask for the data of every candidate now, so that the memory fetches overlap instead
+    // of each test waiting for its own: on a large terrain they are what a query waits on.
+    for (const CollisionGrid::Candidate& c : candidates) {
+        prefetch(index.recordAddress(c.index), TriangleIndex::recordSize());
+        prefetch(index.triangleAddress(c.index), TriangleIndex::triangleSize());
+    }
+
+    // The plain scan tests no triangle of a patch whose box the ball cannot reach, and none
+    // that is degenerate: neither do we. Only a triangle that every query visits can be
+    // degenerate, so only its record is read here. The end of each patch that keeps a
+    // candidate is noted, so that the searches below need not look the patches up again.
+    std::size_t kept = 0;
+    patchEnds.clear();
+    std::int32_t patch = -1;
+    std::int32_t patchEnd = 0;
+    bool reachable = false;
+    for (const CollisionGrid::Candidate& c : candidates) {
+        if (c.index >= patchEnd) {
+            patch = index.patchOf(c.index);
+            patchEnd = index.patchEnd(patch);
+            reachable = patches[patch].boxReachable(start, end, radius, tolerance);
+            stats.patchesRejectedByBox += reachable ? 0 : 1;
+        }
+        assert(c.visitedByEveryQuery || !index.record(c.index).degenerate);
+        if (reachable && !(c.visitedByEveryQuery && index.record(c.index).degenerate)) {
+            candidates[kept++] = c;
+            if (patchEnds.empty() || patchEnds.back() != patchEnd) {
+                patchEnds.push_back(patchEnd);
+            }
+        }
+    }
+    candidates.resize(kept);
+    if (candidates.empty()) {
+        return noContact;
+    }
+
+    // A short segment's bounds are all 0, and the bounds of a few candidates leave little
+    // untested: both are tested whole, in list order, as the plain scan tests them (which
+    // the order of the bounds below only saves time on). Only a short segment's box is
+    // small enough for the grid's reaches of vertices and edges to leave some out.
+    const contact::SweptBall ball = contact::sweptBall(start, end, radius);
+    if (featureReach.shortSegment || candidates.size() <= fewCandidates) {
+        return inListOrder(index, ball, tolerance,
+                           featureReach.shortSegment ? &featureReach : nullptr, n, nBest, stats);
+    }
+    return inBoundOrder(index, ball, tolerance, n, nBest, stats);
+}
+
+float TriangleSearch::inListOrder(const TriangleIndex& index, const contact::SweptBall& ball,
+                                  float tolerance, const CollisionGrid::FeatureReach* featureReach,
+                                  Vector3& n, Vector3& nBest, PhysicsStats& stats) const {
+    const TriangleTests tests(ball, tolerance);
+    EarliestOverPatches earliest(n, nBest);
+    std::size_t c = 0;
+    for (const std::int32_t patchEnd : patchEnds) {
+        PatchContact patch(ball.direction, tolerance, n);
+        for (; c < candidates.size() && candidates[c].index < patchEnd; ++c) {
+            ++stats.trianglesTested;
+            const CollisionGrid::Candidate& candidate = candidates[c];
+            const TriangleRecord& data = index.record(candidate.index);
+            // The vertices and edges that the grid shows out of reach report no contact; a
+            // triangle visited by every query has no measured frames, and all its tests run.
+            const CollisionGrid::FeatureReach* reach =
+                candidate.visitedByEveryQuery ? nullptr : featureReach;
+            TriangleTimes found;
+            tests.evaluateVertices(data, found, reach);
+            tests.evaluateFaceAndEdges(data, found, reach);
+            // A triangle with no time below 1 changes nothing.
+            if (contact::earliestTime(found) < noContact) {
+                patch.combine(*data.triangle, found);
+            }
+        }
+        earliest.offer(patch);
+    }
+    return earliest.earliest();
+}
+
+float TriangleSearch::inBoundOrder(const TriangleIndex& index, const contact::SweptBall& ball,
+                                   float tolerance, Vector3& n, Vector3& nBest,
+                                   PhysicsStats& stats) {
+    // The triangles are tested in the order of their bounds, earliest first, and only until
+    // the rest cannot matter; then the times found are taken patch by patch in list order,
+    // as the plain scan takes them, the tests not run counting as 1. Why the rest cannot
+    // matter: let B be the earliest bound of the triangles not tested, so that every time
+    // their tests would report is at least B. As long as no time found lies in
+    // [B - 3 tol, B), a test not run can only change a patch's search while its best time
+    // is at least B - 1.5 tol (a blend needs a time within tol of the best, a replacement
+    // an earlier one), and the first time found below B - 3 tol replaces the best alike
+    // with and without it. So a patch's result is the same when it ends below B - 1.5 tol,
+    // and one that ends at B - 1.5 tol or later, with or without the rest, ends at
+    // B - 2 tol or later. Once B is 4 tol beyond the earliest time found, the patch that
+    // found it ends less than tol after it, below B - 3 tol: it, or an earlier patch with
+    // a result as early, wins as it would with every test run.
+    const TriangleTests tests(ball, tolerance);
+    const double tol = std::fabs(static_cast<double>(tolerance));
+    order.clear();
+    for (std::size_t c = 0; c < candidates.size(); ++c) {
+        order.push_back(c);
+    }
+    if (order.size() > 1) {
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return candidates[a].bound < candidates[b].bound;
+        });
+    }
+    times.resize(candidates.size());
+    earliestOf.assign(candidates.size(), noContact);
+    foundTimes.clear();
+    float earliestFound = noContact;
+    std::size_t run = 0;
+    for (; run < order.size(); ++run) {
+        const std::size_t c = order[run];
+        const double bound = candidates[c].bound;
+        if (bound >= static_cast<double>(earliestFound) + 4.0 * tol &&
+            std::none_of(foundTimes.begin(), foundTimes.end(), [&](float t) {
+                return static_cast<double>(t) >= bound - 3.0 * tol &&
+                       static_cast<double>(t) < bound;
+            })) {
+            break;
+        }
+        ++stats.trianglesTested;
+        const TriangleRecord& data = index.record(candidates[c].index);
+        TriangleTimes& found = times[c];
+        found = TriangleTimes{};
+        // (The grid's reaches of vertices and edges are worth asking only for a short
+        // segment, whose box is small enough to leave some out.)
+        tests.evaluateVertices(data, found);
+        tests.evaluateFaceAndEdges(data, found);
+        // Only contacts are kept: a time of 1 changes no search.
+        for (const float t : {found.face, found.vertex[0], found.vertex[1], found.vertex[2],
+                              found.edge[0], found.edge[1], found.edge[2]}) {
+            if (t < noContact) {
+                foundTimes.push_back(t);
+                earliestOf[c] = std::min(earliestOf[c], t);
+            }
+        }
+        earliestFound = std::min(earliestFound, earliestOf[c]);
+    }
+    stats.trianglesSkippedByBound += order.size() - run;
+
+    // No contact anywhere: every patch's search ends at 1.
+    if (earliestFound == noContact) {
+        return noContact;
+    }
+
+    // The times found, patch by patch in list order; a triangle with none below 1 changes
+    // nothing, and a patch whose search ends at 1 leaves the normal as it was. Across
+    // patches only a strictly earlier time replaces the best, so the first patch wins ties.
+    EarliestOverPatches earliest(n, nBest);
+    std::size_t c = 0;
+    for (const std::int32_t groupEnd : patchEnds) {
+        PatchContact patch(ball.direction, tolerance, n);
+        for (; c < candidates.size() && candidates[c].index < groupEnd; ++c) {
+            if (earliestOf[c] < noContact) {
+                patch.combine(*index.record(candidates[c].index).triangle, times[c]);
+            }
+        }
+        earliest.offer(patch);
+    }
+    return earliest.earliest();
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "math/Vector3.h"
+#include "physics/CollisionGrid.h"
+#include "physics/TriangleTimes.h"
+
+class Patch;
+class TriangleIndex;
+struct PhysicsStats;
+namespace contact {
+struct SweptBall;
+}
+
+// The collision search over every patch of a list at once, by the list's index: the
+// contact tests run only on the triangles that the index's grid lists, and of those, on
+// a long segment, only until the rest cannot matter; the times found are taken patch by
+// patch in list order, as the plain scan of every patch takes them, so that the result is
+// the plain scan's to the bit (docs/collision-search.md says why). Keeps its working
+// storage from call to call.
+class TriangleSearch {
+  public:
+    // The earliest contact over the patches of the index (patches is the list it was
+    // built from), as the plain scan of every patch in list order finds it: n is the
+    // scratch normal that every patch's search writes, nBest takes n of the patch that
+    // wins. tolerance is the engine's.
+    float earliestContact(const TriangleIndex& index, const Patch* patches, Vector3 start,
+                          Vector3 end, float radius, float tolerance, Vector3& n, Vector3& nBest,
+                          PhysicsStats& stats);
+
+  private:
+    // Every candidate tested, in list order; with a feature reach (a short segment), only
+    // the vertices and edges within it.
+    float inListOrder(const TriangleIndex& index, const contact::SweptBall& ball, float tolerance,
+                      const CollisionGrid::FeatureReach* featureReach, Vector3& n, Vector3& nBest,
+                      PhysicsStats& stats) const;
+    // The candidates tested in the order of their bounds until the rest cannot matter.
+    float inBoundOrder(const TriangleIndex& index, const contact::SweptBall& ball, float tolerance,
+                       Vector3& n, Vector3& nBest, PhysicsStats& stats);
+
+    // The grid's candidates for the search under way, and the end of each patch that has
+    // candidates, in list order.
+    std::vector<CollisionGrid::Candidate> candidates;
+    std::vector<std::int32_t> patchEnds;
+    // The candidates in the order of their bounds, the times found per candidate (read only
+    // for those tested) and the earliest of them (1 for one not tested), and every time
+    // found.
+    std::vector<std::size_t> order;
+    std::vector<TriangleTimes> times;
+    std::vector<float> earliestOf;
+    std::vector<float> foundTimes;
+};

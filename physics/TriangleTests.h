@@ -1,0 +1,28 @@
+#pragma once
+
+#include "physics/CollisionGrid.h"
+#include "physics/ContactTimes.h"
+
+struct TriangleRecord;
+struct TriangleTimes;
+
+// Runs the contact tests of one triangle for one swept ball, the way the collision search
+// runs them: the three vertex tests, and the face test and the three edge tests, each
+// into its place in the triangle's times. A test that the triangle cannot take (a face
+// too thin to place in its frame, an edge that its frame cannot place) reports 1.
+class TriangleTests {
+  public:
+    TriangleTests(const contact::SweptBall& ball, float tolerance)
+        : ball(ball), tolerance(tolerance) {}
+
+    // With a reach, only the tests of the vertices and edges within it run (the others
+    // report no contact, as the grid shows).
+    void evaluateVertices(const TriangleRecord& data, TriangleTimes& times,
+                          const CollisionGrid::FeatureReach* reach = nullptr) const;
+    void evaluateFaceAndEdges(const TriangleRecord& data, TriangleTimes& times,
+                              const CollisionGrid::FeatureReach* reach = nullptr) const;
+
+  private:
+    contact::SweptBall ball;
+    float tolerance;
+};
