@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "math/Vector3.h"
+#include "physics/TriangleBox.h"
 
 class Patch;
 class Triangle;
@@ -45,10 +46,10 @@ class CollisionGrid {
     // How far from the segment's box a listed triangle's vertex test, and the edge test of
     // one not visited by every query, can report a contact: from the vertex, and from the box of
     // the edge's two ends. A test whose vertex or edge lies farther out reports none, so that the
-    // search need not run it (the .cpp says why).
+    // search need not run it (docs/collision-search.md, I7).
     struct FeatureReach {
-        // Whether the segment is short (see the .cpp): only then are these worth asking, and
-        // the candidates' bounds are all 0.
+        // Whether the segment is short (docs/collision-search.md, I7): only then are these worth
+        // asking, and the candidates' bounds are all 0.
         bool shortSegment;
         // The vertex tests' reach; the segment's box grown by it, and by the edge tests'.
         double vertex;
@@ -109,37 +110,6 @@ class CollisionGrid {
     std::int32_t cellCount() const { return cells[0] * cells[1]; }
 
   private:
-    // A triangle's vertex box, and how far a face contact may lie outside the triangle per
-    // unit of the inside checks' margin (see the constructor). A triangle that every
-    // query must visit (a sliver, a degenerate or non-finite one) is visited by every query.
-    struct TriangleBox {
-        float lo[3];
-        float hi[3];
-        // The triangle's unit normal, in steps of 1 / 32767 (see the .cpp).
-        std::int16_t normal[3];
-        // The unit vector in the triangle's plane across its longest edge, away from the
-        // third vertex (the triangle's box leaves out least of what lies beyond that edge),
-        // in the same steps.
-        std::int16_t side[3];
-        // Its place in the list the grid was built from, and the cell it is kept in (for
-        // a binned one).
-        std::int32_t index;
-        std::int32_t cell;
-        // The least and the largest n . V over its vertices V, for its unit normal n: the
-        // band along the normal that holds the triangle; and the largest side . V, the
-        // half-space across the longest edge that holds it; each rounded outwards.
-        float planeLo;
-        float planeHi;
-        float sideHi;
-        // The sliver factor, and how far the triangle's frames may misplace a point near
-        // it: frameSlack plus frameTilt times the point's distance beyond the triangle
-        // (world units); each stored as an upper bound in one byte (see BoundCode).
-        std::uint8_t sliverFactor;
-        std::uint8_t frameSlack;
-        std::uint8_t frameTilt;
-        bool visitedByEveryQuery;
-    };
-
     // The grid's cells lie across x and z (a terrain lies across them): grid axis g is
     // world axis gridAxis[g].
     static constexpr int gridAxis[2] = {0, 2};
@@ -149,7 +119,7 @@ class CollisionGrid {
     // The centre of the box along world axis a.
     static double centreOf(const TriangleBox& box, int a);
     // The segment from start along delta, its box lo..hi, and how far from it a contact
-    // can be reported (see the .cpp).
+    // can be reported (docs/collision-search.md, I4).
     struct Query {
         double start[3];
         double delta[3];
@@ -170,7 +140,7 @@ class CollisionGrid {
         double reach;
         double margin;
         // The reach of the face and edge tests, whose rounding is of the size of the
-        // ball's offsets from the triangle's vertices (see the .cpp).
+        // ball's offsets from the triangle's vertices (docs/collision-search.md, I4).
         double localReach;
         // The reach of the vertex tests, whose rounding is of the size of the ball's offset
         // from the vertex and its displacement.

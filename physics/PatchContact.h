@@ -15,7 +15,7 @@ struct TriangleTimes;
 // time so far is blended into the current normal (the best time stays); a face, vertex or
 // edge strictly earlier than the best replaces it, with the face normal or the smoothed
 // normal of the vertex or edge. Only a time below 1 changes anything, so that a triangle
-// whose tests all report 1 may be left out (docs/collision-search.md, I1 and I4).
+// whose tests all report 1 may be left out (docs/collision-search.md, I1, I2 and I9).
 class PatchContact {
   public:
     // direction: the ball's displacement, which the smoothed normals read; normal: where

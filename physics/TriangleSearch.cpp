@@ -31,8 +31,8 @@ float TriangleSearch::earliestContact(const TriangleIndex& index, const Patch* p
                                       Vector3& n, Vector3& nBest, PhysicsStats& stats) {
     // The grid lists, in the order of the plain scan, every triangle that the ball can
     // touch; each triangle it leaves out would return 1 from all seven tests and so change
-    // nothing (physics/CollisionGrid.cpp says why). Each comes with a time before which its
-    // tests report no contact.
+    // nothing (docs/collision-search.md, I2 to I5). Each comes with a time before which its
+    // tests report no contact (I8).
     CollisionGrid::FeatureReach featureReach;
     index.grid().candidates(start, end, radius, tolerance, candidates, featureReach);
 
@@ -117,18 +117,10 @@ float TriangleSearch::inBoundOrder(const TriangleIndex& index, const contact::Sw
                                    float tolerance, Vector3& n, Vector3& nBest,
                                    PhysicsStats& stats) {
     // The triangles are tested in the order of their bounds, earliest first, and only until
-    // the rest cannot matter; then the times found are taken patch by patch in list order,
-    // as the plain scan takes them, the tests not run counting as 1. Why the rest cannot
-    // matter: let B be the earliest bound of the triangles not tested, so that every time
-    // their tests would report is at least B. As long as no time found lies in
-    // [B - 3 tol, B), a test not run can only change a patch's search while its best time
-    // is at least B - 1.5 tol (a blend needs a time within tol of the best, a replacement
-    // an earlier one), and the first time found below B - 3 tol replaces the best alike
-    // with and without it. So a patch's result is the same when it ends below B - 1.5 tol,
-    // and one that ends at B - 1.5 tol or later, with or without the rest, ends at
-    // B - 2 tol or later. Once B is 4 tol beyond the earliest time found, the patch that
-    // found it ends less than tol after it, below B - 3 tol: it, or an earlier patch with
-    // a result as early, wins as it would with every test run.
+    // the rest cannot matter: until the earliest bound B of those not tested lies 4 tol
+    // beyond the earliest time found and no time found lies in [B - 3 tol, B)
+    // (docs/collision-search.md, I9, says why). Then the times found are taken patch by
+    // patch in list order, as the plain scan takes them, the tests not run counting as 1.
     const TriangleTests tests(ball, tolerance);
     const double tol = std::fabs(static_cast<double>(tolerance));
     order.clear();
