@@ -23,13 +23,13 @@ class Triangle;
 // therefore skip every other triangle without changing its result; see candidates().
 //
 // Built once from triangles that no longer change; it keeps its own copy of their boxes
-// and does not point to them, so copies of a patch share it.
+// and does not point to them.
 class CollisionGrid {
   public:
     // A triangle that the ball might touch, and a time (a fraction of the segment) before
     // which none of its seven tests reports a contact: each returns 1 or a time not below
-    // the bound. 0 where no bound is known; infinite where the segment passes by and the
-    // tests all return 1.
+    // the bound. 0 where no bound is known. (A triangle whose bound would be infinite, as the
+    // segment passes it by and its tests all return 1, is not listed at all.)
     struct Candidate {
         // Left unset: the walk sizes its list to every box it reads before it knows which
         // ones it keeps, and writes only those.
@@ -218,18 +218,18 @@ class CollisionGrid {
                              std::vector<Candidate>& out);
 
     std::int32_t count = 0;
-    // The triangles that every query tests by their box (the large ones) or visits (those
-    // visited by every query), ascending.
+    // The triangles that every query tests by their box (the large ones) or visits without
+    // one (those marked visitedByEveryQuery), ascending.
     std::vector<TriangleBox> visitedBoxes;
-    // The largest coordinate magnitude of the vertices of the triangles tested by their
-    // box, per axis: it scales the rounding bounds of the grid's own positions.
+    // The largest coordinate magnitude of the vertices of the triangles not visited by every
+    // query, per axis: it scales the rounding bounds of the grid's own positions.
     double axisVertexScale[3] = {0.0, 0.0, 0.0};
     // The largest sliverFactor, frameSlack and frameTilt of the triangles kept in cells.
     double largestSliverFactor = 0.0;
     double largestFrameSlack = 0.0;
     double largestFrameTilt = 0.0;
-    // The longest edge of the triangles tested by their box, and their largest frame tilt,
-    // frame slack and sliver factor.
+    // The longest edge of the triangles not visited by every query (those kept in cells and
+    // the large ones), and their largest frame tilt, frame slack and sliver factor.
     double largestEdge = 0.0;
     double largestTestedFrameTilt = 0.0;
     double largestTestedFrameSlack = 0.0;

@@ -16,8 +16,9 @@ class TriangleIndex;
 class Triangle;
 struct Matrix4;
 
-// Moves the ball: the time step with bounce and respawn, the search of a patch for the
-// earliest contact, and the face, edge and vertex contact tests. Times of impact are
+// Moves the ball: the time step with bounce and respawn, the search for the earliest
+// contact (by the index it is handed, TriangleSearch, or the plain scan of every patch),
+// and the face, edge and vertex contact tests (ContactTimes.h). Times of impact are
 // fractions t of the segment that the ball's centre covers in one step; 1 means none.
 class PhysicsEngine {
   public:
@@ -50,7 +51,8 @@ class PhysicsEngine {
     // The order in which earliestContacts searches for the sweeps: by where they pass, so
     // that sweeps near one another come one after another and find the data of the
     // triangles near them in the cache instead of in memory (on a large terrain, a random
-    // order reads most of it from memory); with brute force on, as given.
+    // order reads most of it from memory). As given with brute force on, without a handed
+    // index for the list, on an index that fits the cache, and for fewer than two sweeps.
     std::vector<std::size_t> sweepOrder(const std::vector<Sweep>& sweeps,
                                         const std::vector<Patch>& patches);
     // Whether sweepOrder puts sweeps in an order of its own on this patch list (a terrain

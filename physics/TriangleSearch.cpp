@@ -97,7 +97,8 @@ float TriangleSearch::inListOrder(const TriangleIndex& index, const contact::Swe
             const CollisionGrid::Candidate& candidate = candidates[c];
             const TriangleRecord& data = index.record(candidate.index);
             // The vertices and edges that the grid shows out of reach report no contact; a
-            // triangle visited by every query has no measured frames, and all its tests run.
+            // triangle visited by every query has nothing of its frames kept, and all its tests
+            // run.
             const CollisionGrid::FeatureReach* reach =
                 candidate.visitedByEveryQuery ? nullptr : featureReach;
             TriangleTimes found;

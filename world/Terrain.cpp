@@ -69,8 +69,8 @@ const Triangle& Terrain::getTriangle(std::size_t i) const {
 }
 
 void Terrain::buildInOrder(const std::vector<MeshRecord>& records, const PatchDone& patchDone) {
-    // Each patch in turn: its triangles, then each linked with the earlier ones and put
-    // into the patch, in file order.
+    // Each patch in turn: its triangles, then each given its neighbours from the table of
+    // shared corners and put into the patch, in file order.
     SoftwareMatrixStack stack;
     const std::size_t groups = groupCount(records.size());
     vertexBlocks.resize(groups);

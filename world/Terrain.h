@@ -45,10 +45,11 @@ class Terrain {
     // A record with points P, Q, R in file order becomes the triangle V0 = Q, V1 = P,
     // V2 = R, whose normal points along (P - Q) x (R - Q).
     //
-    // With one thread the terrain is built the plain way, in file order: each triangle,
-    // linked with the earlier ones, put into its patch. With more, worker threads build
-    // the triangles and their frames patch by patch, and the calling thread gives each
-    // triangle its whole neighbour list at once and fills the patches in order. Both
+    // With one thread the terrain is built the plain way, in file order: patch by patch,
+    // its triangles, then each given its neighbours (from the table of the corners that
+    // triangles share) and put into its patch. With more, worker threads build the
+    // triangles and their frames patch by patch, and the calling thread gives each
+    // triangle its neighbours and fills the patches in order. Both
     // ways give the same terrain to the bit: vertices, normals, frames, edge ends,
     // standard copies, patches, and neighbour lists that name the same triangles in the
     // same order. The workers run only inside the construction

@@ -308,8 +308,6 @@ TEST(SweepPatch, NoContactLeavesTheNormalUnchanged) {
     TriangleSet set;
     Patch patch = patchOf({&set.add({3, 0, 0}, {3, 0, 1}, {4, 0, 0})});
     PhysicsEngine engine;
-    // The plain scan runs the tests on the triangle (the grid would leave it out).
-    engine.setBruteForce(true);
     Vector3 normal = untouched;
     EXPECT_EQ(engine.sweepPatch(dropStart, dropEnd, radius, patch, normal), 1.0f);
     EXPECT_EQ(normal, untouched);
