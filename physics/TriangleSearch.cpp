@@ -124,6 +124,8 @@ float TriangleSearch::inBoundOrder(const TriangleIndex& index, const contact::Sw
     // patch in list order, as the plain scan takes them, the tests not run counting as 1.
     const TriangleTests tests(ball, tolerance);
     const double tol = std::fabs(static_cast<double>(tolerance));
+    // With no tolerance the stop could leave out a time that ties the earliest (I9).
+    assert(tol > 0.0);
     order.clear();
     for (std::size_t c = 0; c < candidates.size(); ++c) {
         order.push_back(c);

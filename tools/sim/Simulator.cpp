@@ -255,7 +255,10 @@ int simulate(const SimOptions& options, std::istream& in, std::ostream& out, std
         std::srand(*options.seed);
     }
     engine.setBruteForce(options.bruteForce);
-    engine.searchWith(terrain->triangleIndex());
+    // Brute force searches without the index: it is not even built.
+    if (!options.bruteForce) {
+        engine.searchWith(terrain->triangleIndex());
+    }
 
     if (options.mode == SimOptions::Mode::sweep) {
         return sweep(options, terrain->getPatches(), engine, summary, in, out, err);
