@@ -114,6 +114,15 @@ float TriangleSearch::inListOrder(const TriangleIndex& index, const contact::Swe
     return earliest.earliest();
 }
 
+bool TriangleSearch::restCannotMatter(double nextBound, float earliestFound,
+                                      const std::vector<float>& foundTimes, double tol) {
+    return nextBound >= static_cast<double>(earliestFound) + 4.0 * tol &&
+           std::none_of(foundTimes.begin(), foundTimes.end(), [&](float t) {
+               return static_cast<double>(t) >= nextBound - 3.0 * tol &&
+                      static_cast<double>(t) < nextBound;
+           });
+}
+
 float TriangleSearch::inBoundOrder(const TriangleIndex& index, const contact::SweptBall& ball,
                                    float tolerance, Vector3& n, Vector3& nBest,
                                    PhysicsStats& stats) {
@@ -143,11 +152,7 @@ float TriangleSearch::inBoundOrder(const TriangleIndex& index, const contact::Sw
     for (; run < order.size(); ++run) {
         const std::size_t c = order[run];
         const double bound = candidates[c].bound;
-        if (bound >= static_cast<double>(earliestFound) + 4.0 * tol &&
-            std::none_of(foundTimes.begin(), foundTimes.end(), [&](float t) {
-                return static_cast<double>(t) >= bound - 3.0 * tol &&
-                       static_cast<double>(t) < bound;
-            })) {
+        if (restCannotMatter(bound, earliestFound, foundTimes, tol)) {
             break;
         }
         ++stats.trianglesTested;

@@ -31,6 +31,13 @@ class TriangleSearch {
                           Vector3 end, float radius, float tolerance, Vector3& n, Vector3& nBest,
                           PhysicsStats& stats);
 
+    // Whether the candidates not tested yet, the earliest of whose bounds is nextBound,
+    // cannot change the result, given the times found so far (earliestFound the earliest
+    // of them) and the tolerance of the blend: nextBound at least 4 tol beyond the
+    // earliest, and no time found in [nextBound - 3 tol, nextBound) (docs, I9).
+    static bool restCannotMatter(double nextBound, float earliestFound,
+                                 const std::vector<float>& foundTimes, double tol);
+
   private:
     // Every candidate tested, in list order; with a feature reach (a short segment), only
     // the vertices and edges within it.
