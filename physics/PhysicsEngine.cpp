@@ -169,13 +169,12 @@ void PhysicsEngine::earliestContacts(const std::vector<Sweep>& sweeps,
 
 std::vector<std::size_t> PhysicsEngine::sweepOrder(const std::vector<Sweep>& sweeps,
                                                    const std::vector<Patch>& patches) {
+    if (sweeps.size() >= 2 && ordersSweeps(patches)) {
+        return sweepsByPlace(indexFor(patches)->grid(), sweeps);
+    }
     std::vector<std::size_t> order(sweeps.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    const TriangleIndex* const searched = indexFor(patches);
-    if (searched == nullptr || sweeps.size() < 2 || !searched->outgrowsCache()) {
-        return order;
-    }
-    return sweepsByPlace(searched->grid(), sweeps);
+    return order;
 }
 
 bool PhysicsEngine::ordersSweeps(const std::vector<Patch>& patches) {
