@@ -110,23 +110,33 @@ diff <(canonical "$work/hand.txt") <(canonical "$work/gltf.txt") >/dev/null || f
 note "glTF: the triangles it was written from"
 
 # --centre: steep ground 300 and 200 units out, whose drop points all lack ground, comes
-# over the drop square below the drop height; the same triangles, moved by one vector.
+# over the drop square with the highest ground under a drop point 2 below the drop height;
+# the same triangles, moved by one vector. The ground's height at each drop point is found
+# by the simulator itself, with a sweep straight down.
 "$gen" --triangles 4900 --offset 300 -200 --amplitude 8 -o "$work/far.txt"
 "$sim" run --mesh "$work/far.txt" --steps 1 2>"$work/far.err" >/dev/null
 grep -q "1681 of 1681 drop points" "$work/far.err" || fail "far: not every drop point warned of: $(cat "$work/far.err")"
-"$convert" --centre "$work/far.txt" "$work/centred.txt"
+"$convert" --centre "$work/far.txt" "$work/centred.txt" 2>"$work/centred.convert"
+grep -q "1681 of 1681 drop points have ground; moved by (-300, " "$work/centred.convert" ||
+    fail "centred: the line on success: $(cat "$work/centred.convert")"
 "$sim" run --mesh "$work/centred.txt" --steps 1 2>"$work/centred.err" >/dev/null
 [ ! -s "$work/centred.err" ] || fail "centred: warnings remain: $(cat "$work/centred.err")"
+awk 'BEGIN { for (x = -20; x <= 20; x++) for (z = -20; z <= 20; z++) print x, 10, z, x, -1000, z, 0.0001 }' >"$work/drop.lines"
+"$sim" sweep --mesh "$work/centred.txt" <"$work/drop.lines" | tail -n +2 |
+    awk -F, '{ if ($1 >= 1) { print "a drop point without ground"; exit 1 }
+               h = 10 - $1 * 1010 - 0.0001; if (NR == 1 || h > top) top = h }
+             # A ball of radius 1e-4 on ground of slope s touches r (sqrt(1 + s^2) - 1)
+             # above the drop point's ground: 1e-3 for slopes up to 4.
+             END { if (top < 7.999 || top > 8.001) { print "the highest ground under a drop point is at " top; exit 1 } }' \
+    >"$work/centred.ground" || fail "centred: $(cat "$work/centred.ground")"
 awk 'NR == FNR { for (i = 1; i <= 9; i++) lo[i % 3] = (FNR == 1 || $i < lo[i % 3]) ? $i : lo[i % 3]; next }
-     { for (i = 1; i <= 9; i++) cl[i % 3] = (FNR == 1 || $i < cl[i % 3]) ? $i : cl[i % 3];
-       for (i = 1; i <= 9; i++) if ($i > 8.0000001 && i % 3 == 2) bad = 1 }
-     END { if (bad) { print "a corner above 8"; exit 1 }
-           for (a = 0; a < 3; a++) printf "%.9g ", cl[a] - lo[a]; print "" }' \
-    "$work/far.txt" "$work/centred.txt" >"$work/centred.shift" || fail "centred: $(cat "$work/centred.shift")"
+     { for (i = 1; i <= 9; i++) cl[i % 3] = (FNR == 1 || $i < cl[i % 3]) ? $i : cl[i % 3] }
+     END { for (a = 0; a < 3; a++) printf "%.9g ", cl[a] - lo[a]; print "" }' \
+    "$work/far.txt" "$work/centred.txt" >"$work/centred.shift"
 read -r dz dx dy <"$work/centred.shift"
 awk -v dx="$dx" -v dz="$dz" 'BEGIN { exit !(dx > -310 && dx < -290 && dz > 190 && dz < 210) }' ||
     fail "centred: moved by ($dx, $dy, $dz), not by about (-300, ., 200)"
-note "--centre: moved by ($dx, $dy, $dz); no warning left"
+note "--centre: moved by ($dx, $dy, $dz); the highest ground under a drop point at 8; no warning left"
 
 # The program on the converted terrains: patches drawn, no warning; pictures kept.
 start_xvfb

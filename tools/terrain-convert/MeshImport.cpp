@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <limits>
 #include <sstream>
 
 #include "ConvertError.h"
@@ -19,21 +18,16 @@ std::string extensionOf(const std::string& path) {
     return std::filesystem::path(path).extension().string();
 }
 
-// The float of a placed coordinate, or a ConvertError naming the corner.
-float placedCoordinate(double value, const std::string& path, unsigned mesh, unsigned vertex) {
+// A placed coordinate, or a ConvertError naming the corner. Its range is checked once it
+// is rounded to float, after every move (TerrainRounding).
+double placedCoordinate(double value, const std::string& path, unsigned mesh, unsigned vertex) {
     if (std::isnan(value)) {
         std::ostringstream text;
         text << quotedWord(path) << ": mesh " << mesh << ", vertex " << vertex
              << ": a coordinate is not a number (NaN)";
         throw ConvertError(text.str());
     }
-    if (!(std::fabs(value) <= std::numeric_limits<float>::max())) {
-        std::ostringstream text;
-        text << quotedWord(path) << ": mesh " << mesh << ", vertex " << vertex << ": the coordinate " << value
-             << " is beyond the range of floats (a smaller --scale?)";
-        throw ConvertError(text.str());
-    }
-    return static_cast<float>(value);
+    return value;
 }
 
 }  // namespace
@@ -43,7 +37,7 @@ bool isMeshFile(const std::string& path) {
     return !extension.empty() && Assimp::Importer().IsExtensionSupported(extension);
 }
 
-std::vector<Face> importMesh(const std::string& path, const MeshPlacement& placement,
+std::vector<SourceFace> importMesh(const std::string& path, const MeshPlacement& placement,
                              std::ostream& err) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
@@ -67,12 +61,17 @@ std::vector<Face> importMesh(const std::string& path, const MeshPlacement& place
         total += scene->mMeshes[m]->mNumFaces;
     }
     Progress progress(err, "reading " + path, total, "faces");
-    std::vector<Face> faces;
+    std::vector<SourceFace> faces;
     faces.reserve(total);
     std::size_t done = 0;
     for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
         const aiMesh* mesh = scene->mMeshes[m];
         auto corner = [&](unsigned index) {
+            if (index >= mesh->mNumVertices) {
+                throw ConvertError(quotedWord(path) + ": mesh " + std::to_string(m) +
+                                   ": a face names vertex " + std::to_string(index) + " of " +
+                                   std::to_string(mesh->mNumVertices));
+            }
             const aiVector3D& v = mesh->mVertices[index];
             double x = v.x;
             double y = v.y;
@@ -83,16 +82,16 @@ std::vector<Face> importMesh(const std::string& path, const MeshPlacement& place
                 z = -y;
                 y = up;
             }
-            return Vector3(placedCoordinate(x * placement.scale, path, m, index),
+            return Point3d{placedCoordinate(x * placement.scale, path, m, index),
                            placedCoordinate(y * placement.scale, path, m, index),
-                           placedCoordinate(z * placement.scale, path, m, index));
+                           placedCoordinate(z * placement.scale, path, m, index)};
         };
         for (unsigned f = 0; f < mesh->mNumFaces; ++f, ++done) {
             const aiFace& face = mesh->mFaces[f];
             if (face.mNumIndices != 3) {
                 continue;
             }
-            Face out{corner(face.mIndices[0]), corner(face.mIndices[1]), corner(face.mIndices[2])};
+            SourceFace out{corner(face.mIndices[0]), corner(face.mIndices[1]), corner(face.mIndices[2])};
             if (placement.flip) {
                 std::swap(out.v1, out.v2);
             }

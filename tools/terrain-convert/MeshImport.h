@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Face.h"
+#include "SourceFace.h"
 
 // How a mesh is placed into the terrain's frame, where +y is up.
 struct MeshPlacement {
@@ -24,7 +24,7 @@ bool isMeshFile(const std::string& path);
 // are split into triangles; points and lines are left out), in the winding of the source:
 // a triangle a, b, c becomes V0 = a, V1 = b, V2 = c, which faces along (b - a) x (c - a),
 // the side that OBJ, glTF and the others call its front. Throws ConvertError for a file
-// that cannot be read, holds no triangles, or has a corner that is not a number or is
-// beyond the range of floats once placed.
-std::vector<Face> importMesh(const std::string& path, const MeshPlacement& placement,
+// that cannot be read, holds no triangles, names a vertex it does not have, or has a
+// corner that is not a number. The corners stay in double, placed but not rounded.
+std::vector<SourceFace> importMesh(const std::string& path, const MeshPlacement& placement,
                              std::ostream& err);

@@ -42,7 +42,7 @@ bool isObjFile(const std::string& path) {
     return extension == ".obj";
 }
 
-std::vector<Face> importObj(const std::string& path, const MeshPlacement& placement,
+std::vector<SourceFace> importObj(const std::string& path, const MeshPlacement& placement,
                             std::ostream& err) {
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) {
@@ -57,8 +57,8 @@ std::vector<Face> importObj(const std::string& path, const MeshPlacement& placem
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     Progress progress(err, "reading " + path, error ? 0 : static_cast<std::size_t>(size), "bytes");
 
-    std::vector<Vector3> vertices;
-    std::vector<Face> faces;
+    std::vector<Point3d> vertices;
+    std::vector<SourceFace> faces;
     std::string line;
     std::size_t lineNumber = 0;
     std::size_t bytesRead = 0;
@@ -67,23 +67,19 @@ std::vector<Face> importObj(const std::string& path, const MeshPlacement& placem
                             reason);
     };
     auto coordinate = [&](std::string_view word) {
-        // Straight to float when nothing scales it, so that the value is the float nearest
-        // to the decimal, not a double rounded once more.
-        if (placement.scale == 1.0) {
-            float value = 0.0f;
-            if (parseDecimalWord(word, value) == NumberWord::ok) {
-                return value;
-            }
-        } else {
-            double value = 0.0;
-            if (parseDecimalWord(word, value) == NumberWord::ok) {
-                const double scaled = value * placement.scale;
-                if (std::fabs(scaled) <= std::numeric_limits<float>::max()) {
-                    return static_cast<float>(scaled);
-                }
-            }
+        double value = 0.0;
+        float nearest = 0.0f;
+        if (parseDecimalWord(word, value) != NumberWord::ok ||
+            parseDecimalWord(word, nearest) != NumberWord::ok) {
+            throw fault(quotedWord(word) + " is not a decimal number within the range of floats");
         }
-        throw fault(quotedWord(word) + " is not a decimal number within the range of floats");
+        // A decimal next to the middle between two floats can round to the double of that
+        // middle, which rounds on to the even float, not to the one nearer the decimal:
+        // one step of the double toward that float keeps its rounding the nearest.
+        if (static_cast<float>(value) != nearest) {
+            value = std::nextafter(value, static_cast<double>(nearest));
+        }
+        return value * placement.scale;
     };
     auto corner = [&](std::string_view word) {
         const std::string_view index = word.substr(0, word.find('/'));
@@ -109,18 +105,18 @@ std::vector<Face> importObj(const std::string& path, const MeshPlacement& placem
             if (words.size() < 4) {
                 throw fault("a vertex needs three coordinates");
             }
-            const float x = coordinate(words[1]);
-            const float y = coordinate(words[2]);
-            const float z = coordinate(words[3]);
+            const double x = coordinate(words[1]);
+            const double y = coordinate(words[2]);
+            const double z = coordinate(words[3]);
             // A quarter turn about x takes +z to +y: (x, y, z) -> (x, z, -y).
-            vertices.push_back(placement.up == 'z' ? Vector3(x, z, -y) : Vector3(x, y, z));
+            vertices.push_back(placement.up == 'z' ? Point3d{x, z, -y} : Point3d{x, y, z});
         } else if (words[0] == "f") {
             if (words.size() < 4) {
                 continue;  // not a surface
             }
-            const Vector3 first = corner(words[1]);
+            const Point3d first = corner(words[1]);
             for (std::size_t k = 2; k + 1 < words.size(); ++k) {
-                Face face{first, corner(words[k]), corner(words[k + 1])};
+                SourceFace face{first, corner(words[k]), corner(words[k + 1])};
                 if (placement.flip) {
                     std::swap(face.v1, face.v2);
                 }

@@ -4,12 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "Face.h"
 #include "MeshImport.h"
 
 // The triangles of a Wavefront OBJ file, read with the decimal reader of the mesh file, so
 // that every coordinate is the float nearest to its decimal: a terrain written as OBJ and
-// read back gives the same triangles, bit for bit. (assimp's OBJ reader rounds the digits
+// read back gives the same triangles, bit for bit, however large its coordinates: each is
+// kept in double, and nudged within its last place where that is what makes its one
+// rounding to float that nearest float. (assimp's OBJ reader rounds the digits
 // through float arithmetic and can land one float away, 5.835366 as 5.8353662.)
 //
 // Reads the lines "v x y z" and "f a b c ...", with corner references of the forms a,
@@ -22,5 +23,5 @@
 // Whether the file's name ends in .obj (in any case).
 bool isObjFile(const std::string& path);
 
-std::vector<Face> importObj(const std::string& path, const MeshPlacement& placement,
+std::vector<SourceFace> importObj(const std::string& path, const MeshPlacement& placement,
                             std::ostream& err);

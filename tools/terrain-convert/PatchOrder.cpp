@@ -33,11 +33,10 @@ std::uint64_t hilbertDistance(std::uint32_t x, std::uint32_t y) {
 
 }  // namespace
 
-void orderIntoPatches(std::vector<Face>& faces) {
+void orderIntoPatches(std::vector<SourceFace>& faces) {
     if (faces.size() < 2) {
         return;
     }
-    // Middles in double: the sum of three floats loses nothing that matters here.
     std::vector<double> mx(faces.size());
     std::vector<double> mz(faces.size());
     double xLow = std::numeric_limits<double>::infinity();
@@ -45,9 +44,9 @@ void orderIntoPatches(std::vector<Face>& faces) {
     double zLow = xLow;
     double zHigh = -xLow;
     for (std::size_t k = 0; k < faces.size(); ++k) {
-        const Face& f = faces[k];
-        mx[k] = (static_cast<double>(f.v0.x) + f.v1.x + f.v2.x) / 3.0;
-        mz[k] = (static_cast<double>(f.v0.z) + f.v1.z + f.v2.z) / 3.0;
+        const SourceFace& f = faces[k];
+        mx[k] = (f.v0.x + f.v1.x + f.v2.x) / 3.0;
+        mz[k] = (f.v0.z + f.v1.z + f.v2.z) / 3.0;
         xLow = std::min(xLow, mx[k]);
         xHigh = std::max(xHigh, mx[k]);
         zLow = std::min(zLow, mz[k]);
@@ -66,7 +65,7 @@ void orderIntoPatches(std::vector<Face>& faces) {
         keys[k] = {hilbertDistance(place(mx[k], xLow), place(mz[k], zLow)), k};
     }
     std::sort(keys.begin(), keys.end());
-    std::vector<Face> ordered;
+    std::vector<SourceFace> ordered;
     ordered.reserve(faces.size());
     for (const auto& key : keys) {
         ordered.push_back(faces[key.second]);

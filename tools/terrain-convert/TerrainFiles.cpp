@@ -133,17 +133,21 @@ bool isMeshFileFormat(const std::string& path) {
     return lowerExtension(path) == ".txt";
 }
 
-std::vector<Face> readMeshFileFaces(const std::string& path) {
+std::vector<SourceFace> readMeshFileFaces(const std::string& path) {
     std::vector<MeshRecord> records;
     try {
         records = readMeshFile(path, RecordCount::atLeastOne);
     } catch (const MeshFileError& error) {
         throw ConvertError(error.what());
     }
-    std::vector<Face> faces;
+    const auto exact = [](const Vector3& v) {
+        return Point3d{static_cast<double>(v.x), static_cast<double>(v.y), static_cast<double>(v.z)};
+    };
+    std::vector<SourceFace> faces;
     faces.reserve(records.size());
     for (const MeshRecord& r : records) {
-        faces.push_back({r.q, r.p, r.r});  // a record P Q R is V0 = Q, V1 = P, V2 = R
+        // A record P Q R is V0 = Q, V1 = P, V2 = R.
+        faces.push_back({exact(r.q), exact(r.p), exact(r.r)});
     }
     return faces;
 }

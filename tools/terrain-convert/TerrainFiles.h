@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Face.h"
+#include "SourceFace.h"
 
 // The files that terrain-convert writes, by the extension of their name.
 enum class TerrainFormat {
@@ -21,7 +22,7 @@ bool isMeshFileFormat(const std::string& path);
 
 // The triangles of a mesh file, any number of records (at least one), as the simulator
 // reads them. Throws ConvertError with the loader's own message.
-std::vector<Face> readMeshFileFaces(const std::string& path);
+std::vector<SourceFace> readMeshFileFaces(const std::string& path);
 
 // Writes the triangles to path in the format. Each coordinate is written with the fewest
 // digits that read back as the same float, so a corner that several triangles share reads

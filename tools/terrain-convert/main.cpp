@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "ConversionSummary.h"
 #include "ConvertError.h"
 #include "HeightMapImport.h"
 #include "MeshImport.h"
@@ -20,6 +21,7 @@
 #include "PatchOrder.h"
 #include "TerrainFiles.h"
 #include "TerrainPlacement.h"
+#include "TerrainRounding.h"
 #include "math/QuotedWord.h"
 
 int main(int argc, char** argv) {
@@ -43,18 +45,25 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     bool flip = false;
     app.add_flag("--flip", flip, "reverses a mesh's windings, for faces that point down");
-    std::optional<double> cell;
+    std::vector<double> cell;
     app.add_option("--cell", cell,
-                   "world units between a height map's samples (default: from its "
-                   "georeference, else 1)")
+                   "world units between a height map's samples: one size for both ways, or "
+                   "two, along a row (x) and from row to row (z) (default: from its "
+                   "georeference, in metres for one in degrees, else 1)")
+        ->expected(1, 2)
         ->check(CLI::PositiveNumber);
+    bool fillHoles = false;
+    app.add_flag("--fill-holes", fillHoles,
+                 "fills a height map's cells without data from the samples around them "
+                 "(GDAL's filling) instead of leaving them out");
     double heightScale = 1.0;
     app.add_option("--height-scale", heightScale, "multiplies a height map's samples")
         ->capture_default_str();
     bool centre = false;
     app.add_flag("--centre,--center", centre,
-                 "moves the terrain's middle over the drop square (x = z = 0) and its top to "
-                 "8 or lower (2 below the drop height 10)");
+                 "moves the terrain's middle over the drop square (x = z = 0) and the highest "
+                 "ground under the drop points to 8 (2 below the drop height 10), in double "
+                 "before the one rounding to float, so that real coordinates stay exact");
     app.footer(
         "exit status: 0 written; 1 the input cannot be read or converted, or the output "
         "cannot be written (one line on standard error says why); 2 the command line is "
@@ -76,7 +85,7 @@ int main(int argc, char** argv) {
     }
 
     try {
-        std::vector<Face> faces;
+        std::vector<SourceFace> faces;
         if (isMeshFileFormat(input)) {
             faces = readMeshFileFaces(input);
         } else if (isObjFile(input)) {
@@ -84,13 +93,26 @@ int main(int argc, char** argv) {
         } else if (isMeshFile(input)) {
             faces = importMesh(input, MeshPlacement{up[0], scale, flip}, std::cerr);
         } else {
-            faces = importHeightMap(input, HeightMapPlacement{cell, heightScale}, std::cerr);
+            HeightMapPlacement placement;
+            if (!cell.empty()) {
+                placement.cellSize = cell.front();
+                placement.rowCellSize = cell.back();
+            }
+            placement.heightScale = heightScale;
+            placement.fillHoles = fillHoles;
+            faces = importHeightMap(input, placement, std::cerr);
         }
         orderIntoPatches(faces);
+        TerrainMove move;
         if (centre) {
-            centreOverDropSquare(faces);
+            move = centringMove(faces);
+            moveTerrain(faces, move);
         }
-        writeTerrain(output, format, faces, std::cerr);
+        std::vector<Face> rounded = roundToFloats(
+            faces, input, centre ? RoundingAdvice::tooWide : RoundingAdvice::giveCentre);
+        std::vector<SourceFace>().swap(faces);
+        writeTerrain(output, format, rounded, std::cerr);
+        std::cerr << conversionSummary(output, rounded, move, centre) << std::endl;
     } catch (const ConvertError& error) {
         std::cerr << "terrain-convert: " << error.what() << std::endl;
         return 1;

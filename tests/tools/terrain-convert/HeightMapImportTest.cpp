@@ -103,17 +103,17 @@ Corner expectedCorner(const Raster& r, int i, int j, double heightScale) {
     return {east, height, -north};
 }
 
-bool near(double a, float b) {
-    return std::fabs(a - static_cast<double>(b)) <= 1e-5 + 1e-6 * std::fabs(a);
+bool near(double a, double b) {
+    return std::fabs(a - b) <= 1e-9 + 1e-12 * std::fabs(a);
 }
 
-bool isCorner(const Corner& c, const Vector3& v) {
+bool isCorner(const Corner& c, const Point3d& v) {
     return near(c.x, v.x) && near(c.y, v.y) && near(c.z, v.z);
 }
 
 // Every cell whose samples all have data is covered by exactly two faces, both up, whose
 // corners are the cell's and whose areas seen from above fill it; no other face is made.
-void expectCellsCovered(const Raster& r, const std::vector<Face>& faces, double heightScale) {
+void expectCellsCovered(const Raster& r, const std::vector<SourceFace>& faces, double heightScale) {
     const auto hasData = [&](int i, int j) { return !r.noData || r.sample(i, j) != *r.noData; };
     std::size_t cells = 0;
     for (int j = 0; j + 1 < r.rows; ++j) {
@@ -127,7 +127,7 @@ void expectCellsCovered(const Raster& r, const std::vector<Face>& faces, double 
                 expectedCorner(r, i, j, heightScale), expectedCorner(r, i + 1, j, heightScale),
                 expectedCorner(r, i, j + 1, heightScale),
                 expectedCorner(r, i + 1, j + 1, heightScale)};
-            const auto ofCell = [&](const Vector3& v) {
+            const auto ofCell = [&](const Point3d& v) {
                 for (const Corner& c : corners) {
                     if (isCorner(c, v)) {
                         return true;
@@ -137,14 +137,14 @@ void expectCellsCovered(const Raster& r, const std::vector<Face>& faces, double 
             };
             int found = 0;
             double area = 0.0;
-            for (const Face& f : faces) {
+            for (const SourceFace& f : faces) {
                 if (!ofCell(f.v0) || !ofCell(f.v1) || !ofCell(f.v2)) {
                     continue;
                 }
                 ++found;
                 // (V1 - V0) x (V2 - V0), its y: twice the area seen from above, up when > 0.
-                const double up = (static_cast<double>(f.v1.z) - f.v0.z) * (f.v2.x - f.v0.x) -
-                                  (static_cast<double>(f.v1.x) - f.v0.x) * (f.v2.z - f.v0.z);
+                const double up = (f.v1.z - f.v0.z) * (f.v2.x - f.v0.x) -
+                                  (f.v1.x - f.v0.x) * (f.v2.z - f.v0.z);
                 EXPECT_GT(up, 0.0) << "face down: " << f;
                 area += 0.5 * std::fabs(up);
             }
@@ -191,7 +191,7 @@ TEST_P(HeightMapFormats, BecomeUpFacingCellsWhereTheSamplesLie) {
     std::ostringstream err;
     HeightMapPlacement placement;
     placement.heightScale = c.heightScale;
-    const std::vector<Face> faces = importHeightMap(path, placement, err);
+    const std::vector<SourceFace> faces = importHeightMap(path, placement, err);
     expectCellsCovered(c.raster, faces, c.heightScale);
     std::filesystem::remove(path);
 }
@@ -236,9 +236,9 @@ INSTANTIATE_TEST_SUITE_P(
                    0.01}),
     [](const ::testing::TestParamInfo<RasterCase>& info) { return std::string(info.param.name); });
 
-// A raster in degrees of latitude and longitude is read as it is, with one line that
-// says its cells are degrees apart and what to give instead; one in metres (a projected
-// system), or one laid out by a given cell size, gets no such line.
+// A raster in degrees of latitude and longitude is placed in metres of its UTM zone, with
+// one line that says so; one in metres (a projected system), or one laid out by a given
+// cell size, gets no such line.
 TEST(HeightMapImport, SaysWhenTheCellsAreDegreesApart) {
     const auto convertIn = [](const char* system, std::optional<double> cell) {
         Raster r = raster(3, 3, samplesOf(3, 3), {12.5, 0.001, 0.0, 47.25, 0.0, -0.001});
@@ -258,7 +258,7 @@ TEST(HeightMapImport, SaysWhenTheCellsAreDegreesApart) {
     };
     const std::string degrees = convertIn("EPSG:4326", std::nullopt);
     EXPECT_NE(degrees.find("in degrees"), std::string::npos) << degrees;
-    EXPECT_NE(degrees.find("0.001 degrees apart"), std::string::npos) << degrees;
+    EXPECT_NE(degrees.find("UTM zone 33 north"), std::string::npos) << degrees;
     EXPECT_NE(degrees.find("--cell"), std::string::npos) << degrees;
     EXPECT_EQ(std::count(degrees.begin(), degrees.end(), '\n'), 1) << degrees;
     EXPECT_EQ(convertIn("EPSG:32633", std::nullopt), "");

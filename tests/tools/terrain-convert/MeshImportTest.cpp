@@ -22,6 +22,7 @@
 #include "ConvertError.h"
 #include "HeightMapImport.h"
 #include "MeshImport.h"
+#include "TerrainRounding.h"
 
 namespace {
 
@@ -112,7 +113,8 @@ TEST_P(MeshFormats, GiveBackTheTrianglesWritten) {
     const std::string path =
         exportFaces(written, format.exportId, std::string(format.name) + format.extension);
     std::ostringstream err;
-    const std::vector<Face> read = importMesh(path, MeshPlacement{}, err);
+    const std::vector<Face> read =
+        roundToFloats(importMesh(path, MeshPlacement{}, err), path, RoundingAdvice::giveCentre);
     ASSERT_EQ(read.size(), written.size());
     for (const Face& w : written) {
         const auto match = std::find_if(read.begin(), read.end(),
@@ -132,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(, MeshFormats,
                              return std::string(info.param.name);
                          });
 
-// What the converter cannot use stops it with one line that names the file and says why.
+// What the converter cannot use stops it with one line that names the file and says why:
+// on import, or at the rounding to float that follows it.
 struct MeshFault {
     const char* name;
     const char* extension;
@@ -156,7 +159,7 @@ TEST_P(MeshFaults, StopWithTheFileAndTheReason) {
     MeshPlacement placement;
     placement.scale = fault.scale;
     try {
-        importMesh(path, placement, err);
+        roundToFloats(importMesh(path, placement, err), path, RoundingAdvice::giveCentre);
         ADD_FAILURE() << "a terrain was made of " << fault.name;
     } catch (const ConvertError& e) {
         const std::string message = e.what();

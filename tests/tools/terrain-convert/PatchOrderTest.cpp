@@ -16,12 +16,12 @@ namespace {
 constexpr std::size_t patchTriangles = 350;
 
 // A grid of quads, two triangles each, over [0, cells * spacing] in x and z, row by row.
-std::vector<Face> gridRows(int cells, float spacing) {
-    std::vector<Face> faces;
+std::vector<SourceFace> gridRows(int cells, float spacing) {
+    std::vector<SourceFace> faces;
     for (int j = 0; j < cells; ++j) {
         for (int i = 0; i < cells; ++i) {
             const auto at = [&](int a, int b) {
-                return Vector3(spacing * static_cast<float>(a), 0.0f, spacing * static_cast<float>(b));
+                return Point3d{spacing * static_cast<double>(a), 0.0, spacing * static_cast<double>(b)};
             };
             faces.push_back({at(i, j), at(i, j + 1), at(i + 1, j)});
             faces.push_back({at(i + 1, j + 1), at(i + 1, j), at(i, j + 1)});
@@ -36,13 +36,13 @@ struct Spread {
 };
 
 // The boxes of the runs of 350 (the last, shorter run left out), in cells of the grid.
-Spread patchSpread(const std::vector<Face>& faces, float spacing) {
+Spread patchSpread(const std::vector<SourceFace>& faces, float spacing) {
     Spread spread;
     for (std::size_t first = 0; first + patchTriangles <= faces.size(); first += patchTriangles) {
         double lo[2] = {HUGE_VAL, HUGE_VAL};
         double hi[2] = {-HUGE_VAL, -HUGE_VAL};
         for (std::size_t k = first; k < first + patchTriangles; ++k) {
-            for (const Vector3& v : {faces[k].v0, faces[k].v1, faces[k].v2}) {
+            for (const Point3d& v : {faces[k].v0, faces[k].v1, faces[k].v2}) {
                 lo[0] = std::min(lo[0], static_cast<double>(v.x));
                 hi[0] = std::max(hi[0], static_cast<double>(v.x));
                 lo[1] = std::min(lo[1], static_cast<double>(v.z));
@@ -63,15 +63,15 @@ constexpr double patchCells = patchTriangles / 2.0;
 TEST(PatchOrder, EachPatchIsOneSmallRegionWhateverTheSourcesOrder) {
     constexpr int cells = 200;
     for (const float spacing : {1.0f, 0.37f, 25.0f}) {
-        const std::vector<Face> rows = gridRows(cells, spacing);
-        std::vector<Face> shuffled = rows;
+        const std::vector<SourceFace> rows = gridRows(cells, spacing);
+        std::vector<SourceFace> shuffled = rows;
         std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
 
         // As given, the patches are strips along a row, or spread over the whole grid.
         EXPECT_GT(patchSpread(rows, spacing).longestSide, 150.0);
         EXPECT_GT(patchSpread(shuffled, spacing).largestArea, 0.9 * cells * cells);
 
-        for (std::vector<Face> faces : {rows, shuffled}) {
+        for (std::vector<SourceFace> faces : {rows, shuffled}) {
             orderIntoPatches(faces);
             ASSERT_EQ(faces.size(), rows.size());
             const Spread spread = patchSpread(faces, spacing);
