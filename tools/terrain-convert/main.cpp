@@ -15,13 +15,8 @@
 
 #include "ConversionSummary.h"
 #include "ConvertError.h"
-#include "HeightMapImport.h"
-#include "MeshImport.h"
-#include "ObjImport.h"
-#include "PatchOrder.h"
+#include "TerrainConversion.h"
 #include "TerrainFiles.h"
-#include "TerrainPlacement.h"
-#include "TerrainRounding.h"
 #include "math/QuotedWord.h"
 
 int main(int argc, char** argv) {
@@ -84,35 +79,21 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    ConversionRequest request;
+    request.input = input;
+    request.mesh = MeshPlacement{up[0], scale, flip};
+    if (!cell.empty()) {
+        request.heightMap.cellSize = cell.front();
+        request.heightMap.rowCellSize = cell.back();
+    }
+    request.heightMap.heightScale = heightScale;
+    request.heightMap.fillHoles = fillHoles;
+    request.centre = centre;
     try {
-        std::vector<SourceFace> faces;
-        if (isMeshFileFormat(input)) {
-            faces = readMeshFileFaces(input);
-        } else if (isObjFile(input)) {
-            faces = importObj(input, MeshPlacement{up[0], scale, flip}, std::cerr);
-        } else if (isMeshFile(input)) {
-            faces = importMesh(input, MeshPlacement{up[0], scale, flip}, std::cerr);
-        } else {
-            HeightMapPlacement placement;
-            if (!cell.empty()) {
-                placement.cellSize = cell.front();
-                placement.rowCellSize = cell.back();
-            }
-            placement.heightScale = heightScale;
-            placement.fillHoles = fillHoles;
-            faces = importHeightMap(input, placement, std::cerr);
-        }
-        orderIntoPatches(faces);
-        TerrainMove move;
-        if (centre) {
-            move = centringMove(faces);
-            moveTerrain(faces, move);
-        }
-        std::vector<Face> rounded = roundToFloats(
-            faces, input, centre ? RoundingAdvice::tooWide : RoundingAdvice::giveCentre);
-        std::vector<SourceFace>().swap(faces);
-        writeTerrain(output, format, rounded, std::cerr);
-        std::cerr << conversionSummary(output, rounded, move, centre) << std::endl;
+        const ConvertedTerrain converted = convertTerrain(request, std::cerr);
+        writeTerrain(output, format, converted.faces, std::cerr);
+        std::cerr << conversionSummary(output, converted.faces, converted.move, centre)
+                  << std::endl;
     } catch (const ConvertError& error) {
         std::cerr << "terrain-convert: " << error.what() << std::endl;
         return 1;
