@@ -138,6 +138,30 @@ awk -v dx="$dx" -v dz="$dz" 'BEGIN { exit !(dx > -310 && dx < -290 && dz > 190 &
     fail "centred: moved by ($dx, $dy, $dz), not by about (-300, ., 200)"
 note "--centre: moved by ($dx, $dy, $dz); the highest ground under a drop point at 8; no warning left"
 
+# The output appears whole or not at all: interrupted while it writes, the converter
+# leaves neither OUT nor its temporary; a write that fails (OUT in a folder that is not
+# there) leaves nothing either; OUT naming IN replaces IN only with the whole result.
+"$gen" --columns 500 --rows 500 --half-width 200 -o "$work/large.txt"
+mkdir -p "$work/interrupt"
+"$convert" "$work/large.txt" "$work/interrupt/out.txt" 2>/dev/null &
+converting=$!
+for _ in $(seq 1 2000); do
+    compgen -G "$work/interrupt/.out.txt.partial-*" >/dev/null && break
+    sleep 0.005
+done
+kill -INT "$converting" 2>/dev/null || true
+wait "$converting" && interrupted=no || interrupted=yes
+if [ "$interrupted" = yes ]; then
+    [ -z "$(ls -A "$work/interrupt")" ] || fail "interrupted: left behind: $(ls -A "$work/interrupt")"
+    note "interrupted while writing: nothing left behind"
+else
+    note "the conversion ended before the interrupt came; nothing to check"
+fi
+"$convert" "$work/hand.txt" "$work/no-such-folder/out.txt" 2>/dev/null && fail "written into a missing folder"
+cp "$work/hand.txt" "$work/same.txt"
+"$convert" "$work/same.txt" "$work/same.txt" 2>/dev/null
+diff <(canonical "$work/hand.txt") <(canonical "$work/same.txt") >/dev/null || fail "OUT = IN: not the same triangles"
+
 # The program on the converted terrains: patches drawn, no warning; pictures kept.
 start_xvfb
 for name in rolling-40 hand gltf; do

@@ -10,6 +10,7 @@
 
 #include "ConvertError.h"
 #include "NumberText.h"
+#include "PartialFile.h"
 #include "Progress.h"
 #include "math/QuotedWord.h"
 #include "world/MeshFile.h"
@@ -74,42 +75,23 @@ IndexedCorners indexCorners(const std::vector<Face>& faces) {
     return out;
 }
 
-// Writes text in blocks, with progress over the faces.
+// Writes text in blocks to a PartialFile, with progress over the faces.
 class BlockWriter {
   public:
     BlockWriter(const std::string& path, std::ostream& err, std::size_t faces)
-        : path(path), progress(err, "writing " + path, faces, "triangles") {
-        errno = 0;
-        file.open(path, std::ios::binary);
-        if (!file) {
-            fail();
-        }
-    }
+        : file(path), progress(err, "writing " + path, faces, "triangles") {}
     std::string text;
     void flush(bool always, std::size_t facesDone) {
         if (always || text.size() >= 1 << 20) {
-            file.write(text.data(), static_cast<std::streamsize>(text.size()));
+            file.write(text);
             text.clear();
-            if (!file) {
-                fail();
-            }
         }
         progress.update(facesDone);
     }
-    void close() {
-        file.close();
-        if (!file) {
-            fail();
-        }
-    }
+    void close() { file.commit(); }
 
   private:
-    [[noreturn]] void fail() {
-        throw ConvertError(quotedWord(path) + ": cannot write: " +
-                           std::strerror(errno != 0 ? errno : EIO));
-    }
-    std::string path;
-    std::ofstream file;
+    PartialFile file;
     Progress progress;
 };
 

@@ -26,7 +26,7 @@ std::vector<SourceFace> readMeshFileFaces(const std::string& path);
 
 // Writes the triangles to path in the format. Each coordinate is written with the fewest
 // digits that read back as the same float, so a corner that several triangles share reads
-// back as one point. OBJ and PLY list each distinct corner once. Throws ConvertError when
-// the file cannot be written.
+// back as one point. OBJ and PLY list each distinct corner once. The file appears whole
+// or not at all (PartialFile). Throws ConvertError when it cannot be written.
 void writeTerrain(const std::string& path, TerrainFormat format, const std::vector<Face>& faces,
                   std::ostream& err);
