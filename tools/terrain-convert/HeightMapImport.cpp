@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <ostream>
 #include <sstream>
@@ -54,6 +55,16 @@ GDALDatasetH filledCopy(GDALDatasetH dataset, const std::string& path) {
     return copy;
 }
 
+// The GDAL drivers that height maps are read with: formats that hold their samples in the
+// file itself, or in side files of the same name beside it. Left out are those that name
+// other files or places (VRT, which can point a band at any file or URL), data in memory
+// given by address (MEM), and GDAL's virtual file systems (/vsicurl/, /vsizip/, ...),
+// which are refused as names that are no regular file before GDAL sees them.
+constexpr const char* heightMapDrivers[] = {
+    "GTiff", "PNG", "JPEG", "GIF", "BMP", "PNM", "AAIGrid", "GRASSASCIIGrid", "XYZ",
+    "USGSDEM", "SRTMHGT", "DTED", "EHdr", "ENVI", "BT", "HFA", "GSAG", "GSBG", "GS7BG",
+    "Terragen", "ERS", nullptr};
+
 bool isSixteenBit(GDALDataType type) {
     return type == GDT_UInt16 || type == GDT_Int16;
 }
@@ -62,14 +73,26 @@ bool isSixteenBit(GDALDataType type) {
 
 std::vector<SourceFace> importHeightMap(const std::string& path,
                                         const HeightMapPlacement& placement, std::ostream& err) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        throw ConvertError(quotedWord(path) + ": cannot read: " +
+                           (std::filesystem::exists(path, error) ? "not a regular file"
+                                                                 : "no such file"));
+    }
     GDALAllRegister();
     CPLPushErrorHandler(CPLQuietErrorHandler);
     CPLErrorReset();
-    DatasetCloser open{GDALOpen(path.c_str(), GA_ReadOnly)};
+    DatasetCloser open{GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY,
+                                  heightMapDrivers, nullptr, nullptr)};
     CPLPopErrorHandler();
     if (open.dataset == nullptr) {
+        const char* message = CPLGetLastErrorMsg();
         throw ConvertError(quotedWord(path) + ": cannot read as a mesh or a height map: " +
-                           lastGdalError());
+                           (message != nullptr && message[0] != '\0'
+                                ? std::string(message)
+                                : "not a format read here (height maps: GeoTIFF, PNG, JPEG, "
+                                  "ESRI ASCII grid, USGS DEM, SRTM HGT, ...; not VRT, which "
+                                  "can name other files)"));
     }
     const long long columns = GDALGetRasterXSize(open.dataset);
     const long long rows = GDALGetRasterYSize(open.dataset);

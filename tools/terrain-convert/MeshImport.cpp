@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "ConfinedIOSystem.h"
 #include "ConvertError.h"
 #include "Progress.h"
 #include "math/QuotedWord.h"
@@ -46,10 +47,18 @@ std::vector<SourceFace> importMesh(const std::string& path, const MeshPlacement&
                                                                  : "no such file"));
     }
     Assimp::Importer importer;
+    auto* files = new ConfinedIOSystem(path);  // the importer owns it
+    importer.SetIOHandler(files);
     // Points and lines stay faces of one or two corners, which are not ground and are
-    // skipped below.
-    const aiScene* scene =
-        importer.ReadFile(path, aiProcess_Triangulate | aiProcess_PreTransformVertices);
+    // skipped below. The validation refuses a scene whose indexes or counts do not hold.
+    const aiScene* scene = importer.ReadFile(
+        path, aiProcess_ValidateDataStructure | aiProcess_Triangulate |
+                  aiProcess_PreTransformVertices);
+    if (!files->refusedFile().empty()) {
+        throw ConvertError(quotedWord(path) + ": refers to " + quotedWord(files->refusedFile()) +
+                           ", which is not read: " + files->refusalReason() +
+                           " (only regular files in the input's folder or below it are)");
+    }
     if (scene == nullptr) {
         const std::string reason = importer.GetErrorString();
         throw ConvertError(quotedWord(path) + ": cannot read as a mesh: " +
