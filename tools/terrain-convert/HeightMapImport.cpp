@@ -10,7 +10,9 @@
 #include <limits>
 #include <ostream>
 #include <sstream>
+#include <string_view>
 
+#include "AsciiGridSamples.h"
 #include "ConvertError.h"
 #include "Progress.h"
 #include "SampleLayout.h"
@@ -93,6 +95,9 @@ std::vector<SourceFace> importHeightMap(const std::string& path,
                                 : "not a format read here (height maps: GeoTIFF, PNG, JPEG, "
                                   "ESRI ASCII grid, USGS DEM, SRTM HGT, ...; not VRT, which "
                                   "can name other files)"));
+    }
+    if (std::string_view(GDALGetDriverShortName(GDALGetDatasetDriver(open.dataset))) == "AAIGrid") {
+        checkAsciiGridSamples(path);
     }
     const long long columns = GDALGetRasterXSize(open.dataset);
     const long long rows = GDALGetRasterYSize(open.dataset);

@@ -8,11 +8,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <iostream>
 #include <new>
 #include <optional>
 #include <string>
 
+#include "ContainedConversion.h"
 #include "ConversionSummary.h"
 #include "ConvertError.h"
 #include "TerrainConversion.h"
@@ -59,6 +61,17 @@ int main(int argc, char** argv) {
                  "moves the terrain's middle over the drop square (x = z = 0) and the highest "
                  "ground under the drop points to 8 (2 below the drop height 10), in double "
                  "before the one rounding to float, so that real coordinates stay exact");
+    ConversionLimits limits;
+    double memoryGiB = static_cast<double>(limits.memoryBytes) / (1 << 30);
+    app.add_option("--memory-limit", memoryGiB,
+                   "GiB of memory that reading and converting may take before they are "
+                   "stopped")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    app.add_option("--time-limit", limits.seconds,
+                   "seconds that reading and converting may take before they are stopped")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
     app.footer(
         "exit status: 0 written; 1 the input cannot be read or converted, or the output "
         "cannot be written (one line on standard error says why); 2 the command line is "
@@ -79,6 +92,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    limits.memoryBytes = static_cast<std::size_t>(std::min(memoryGiB, 1.0e9) * (1 << 30));
     ConversionRequest request;
     request.input = input;
     request.mesh = MeshPlacement{up[0], scale, flip};
@@ -90,7 +104,7 @@ int main(int argc, char** argv) {
     request.heightMap.fillHoles = fillHoles;
     request.centre = centre;
     try {
-        const ConvertedTerrain converted = convertTerrain(request, std::cerr);
+        const ConvertedTerrain converted = convertContained(request, limits);
         writeTerrain(output, format, converted.faces, std::cerr);
         std::cerr << conversionSummary(output, converted.faces, converted.move, centre)
                   << std::endl;
@@ -100,6 +114,10 @@ int main(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         std::cerr << "terrain-convert: " << quotedWord(input)
                   << ": not enough memory to convert this terrain" << std::endl;
+        return 1;
+    } catch (const std::exception& error) {
+        std::cerr << "terrain-convert: " << quotedWord(input) << ": cannot be converted: "
+                  << error.what() << std::endl;
         return 1;
     }
     return 0;
