@@ -76,7 +76,9 @@ void sendRefusal(int fd, Outcome outcome, const std::string& message) {
     (void)limits;
 #endif
     try {
-        const ConvertedTerrain converted = convertTerrain(request, std::cerr);
+        ConversionRequest limited = request;
+        limited.heightMap.memoryBytes = limits.memoryBytes;
+        const ConvertedTerrain converted = convertTerrain(limited, std::cerr);
         const Outcome outcome = Outcome::terrain;
         const TerrainHeader header{converted.faces.size(),
                                    {converted.move.x, converted.move.y, converted.move.z}};

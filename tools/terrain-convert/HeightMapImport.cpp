@@ -14,6 +14,7 @@
 
 #include "AsciiGridSamples.h"
 #include "ConvertError.h"
+#include "Face.h"
 #include "Progress.h"
 #include "SampleLayout.h"
 #include "math/QuotedWord.h"
@@ -161,6 +162,18 @@ std::vector<SourceFace> importHeightMap(const std::string& path,
     };
 
     const std::size_t cells = static_cast<std::size_t>((columns - 1) * (rows - 1));
+    // Each cell's two triangles in double, then in float once rounded.
+    const double bytesNeeded = 2.0 * static_cast<double>(cells) * (sizeof(SourceFace) + sizeof(Face));
+    if (bytesNeeded > static_cast<double>(placement.memoryBytes)) {
+        std::ostringstream text;
+        text.precision(3);
+        text << quotedWord(path) << ": holds " << columns << " x " << rows
+             << " samples, whose triangles need " << bytesNeeded / (1 << 30)
+             << " GiB, more than the limit of "
+             << static_cast<double>(placement.memoryBytes) / (1 << 30)
+             << " GiB (--memory-limit sets it)";
+        throw ConvertError(text.str());
+    }
     Progress progress(err, "reading " + path, cells, "cells");
     std::vector<SourceFace> faces;
     faces.reserve(2 * cells);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -20,6 +21,9 @@ struct HeightMapPlacement {
     // Fills the cells that have no data from the samples around them (GDAL's own filling,
     // by inverse distance) instead of leaving them out.
     bool fillHoles = false;
+    // Bytes that the conversion may take: a raster whose size asks for more triangles
+    // than fit is refused before they are made.
+    std::size_t memoryBytes = static_cast<std::size_t>(-1);
 };
 
 // Two triangles for each cell between four neighbouring samples of the raster's first

@@ -42,7 +42,18 @@ void watchSignals() {
 }  // namespace
 
 PartialFile::PartialFile(const std::string& path) : path(path) {
-    const std::filesystem::path target(path);
+    // An existing output is replaced where it is: through a link, at the file it names; a
+    // device, a FIFO or a folder of that name is not replaced at all.
+    std::filesystem::path target(path);
+    std::error_code error;
+    if (std::filesystem::exists(target, error)) {
+        target = std::filesystem::canonical(target, error);
+        if (error || !std::filesystem::is_regular_file(target, error)) {
+            throw ConvertError(quotedWord(path) + ": cannot write: it is there and is not a "
+                                                  "regular file");
+        }
+        this->path = target.string();
+    }
     const std::filesystem::path folder =
         target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
     std::string name = (folder / ("." + target.filename().string() + ".partial-XXXXXX")).string();
@@ -97,7 +108,7 @@ void PartialFile::commit() {
     if (closed != 0) {
         fail(errno);
     }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (::rename(temporary.c_str(), this->path.c_str()) != 0) {
         fail(errno);
     }
     pending = 0;
