@@ -14,8 +14,8 @@
 
 #include "InputLines.h"
 #include "NumberText.h"
-#include "SweepAnswering.h"
 #include "SimOptions.h"
+#include "SweepAnswering.h"
 #include "math/Vector3.h"
 #include "physics/Ball.h"
 #include "physics/PhysicsEngine.h"
@@ -80,7 +80,8 @@ void writeSummary(std::ostream& err, const char* stepName, const RunSummary& sum
         << "bounces: " << stats.bounces << "\n"
         << "longest bounce chain in one " << stepName << ": " << stats.longestBounceChain << "\n"
         << "respawns: " << stats.respawns << " (at the bounce bound: " << stats.bounceBoundHits
-        << ", after a flight beyond the range of floats: " << stats.nonFiniteRespawns << ")\n"
+        << ", after a flight beyond the range of floats: " << stats.nonFiniteRespawns
+        << ", below or beside the terrain: " << stats.lostRespawns << ")\n"
         << "triangles tested per " << stepName << ": mean " << meanTriangles << ", max "
         << summary.mostTrianglesInOneStep << "\n"
         << "patches rejected by their box: " << stats.patchesRejectedByBox << "\n"
