@@ -69,10 +69,17 @@ void PhysicsEngine::step(Ball& ball, const std::vector<Patch>& patches, double d
             return;
         }
 
-        // No contact: fly freely to the end of the time.
+        // No contact: fly freely to the end of the time. A ball that can no longer meet
+        // any triangle (fallen off the edge or through a hole) would fall for ever: drop it
+        // anew. Only here, where no contact is left to find, so that it changes nothing
+        // while the ball can still meet the ground.
         if (!contact) {
             ball.position = pEnd;
             ball.velocity = vEnd;
+            if (dt > 0.0 && boundsOf(patches).leftForEver(pEnd, vEnd, r, tolerance)) {
+                ++stats.lostRespawns;
+                respawn(ball);
+            }
             return;
         }
 
@@ -195,6 +202,13 @@ const TriangleIndex* PhysicsEngine::indexFor(const std::vector<Patch>& patches) 
         return nullptr;
     }
     return handedIndexData;
+}
+
+TerrainBounds PhysicsEngine::boundsOf(const std::vector<Patch>& patches) const {
+    if (const TriangleIndex* index = indexFor(patches)) {
+        return index->bounds();
+    }
+    return TerrainBounds::of(patches.data(), patches.size());
 }
 
 float PhysicsEngine::sweepPatch(Vector3 start, Vector3 end, float radius, const Patch& patch,

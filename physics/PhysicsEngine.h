@@ -8,6 +8,7 @@
 #include "math/Vector3.h"
 #include "physics/PhysicsStats.h"
 #include "physics/Sweep.h"
+#include "physics/TerrainBounds.h"
 #include "physics/TriangleSearch.h"
 
 class Ball;
@@ -27,7 +28,8 @@ class PhysicsEngine {
 
     // Advances the ball by dt seconds: free flight, or bounces off the earliest contact
     // and carries on with the rest of the time, or drops a resting ball anew. A ball
-    // still in contact after bounceBound bounces in one call is stuck and dropped anew.
+    // still in contact after bounceBound bounces in one call is stuck and dropped anew, and
+    // so is one that after its free flight can never meet a triangle again (TerrainBounds).
     void step(Ball& ball, const std::vector<Patch>& patches, double dt);
 
     // Earliest contact of the swept ball with a triangle of the patch; writes the contact
@@ -100,6 +102,8 @@ class PhysicsEngine {
     // The index handed for this very list, if its owner still keeps it and brute force is
     // off; else null.
     const TriangleIndex* indexFor(const std::vector<Patch>& patches) const;
+    // The box of the patches: the handed index's copy for its list, else walked anew.
+    TerrainBounds boundsOf(const std::vector<Patch>& patches) const;
     // Drops the ball anew from a random whole-numbered point respawnHeight up, at rest.
     void respawn(Ball& ball);
 

@@ -7,12 +7,16 @@
 struct PhysicsStats {
     // Bounces resolved, over all steps.
     std::uint64_t bounces = 0;
-    // Times the ball was dropped anew, at rest or at the bounce bound.
+    // Times the ball was dropped anew: at rest, at the bounce bound, after a flight beyond
+    // the range of floats, or when it can never meet the terrain again.
     std::uint64_t respawns = 0;
     // Those of the respawns that the bounce bound forced (the ball was stuck in contact).
     std::uint64_t bounceBoundHits = 0;
     // Those of the respawns forced by a free flight that left the range of floats.
     std::uint64_t nonFiniteRespawns = 0;
+    // Those of the respawns of a ball that can never meet the terrain again: below its
+    // lowest point, or beside it and moving away.
+    std::uint64_t lostRespawns = 0;
     // Most bounces resolved within one call of step.
     std::uint64_t longestBounceChain = 0;
     // Triangles run through the contact tests (degenerate ones are not).
@@ -29,6 +33,7 @@ struct PhysicsStats {
         respawns += other.respawns;
         bounceBoundHits += other.bounceBoundHits;
         nonFiniteRespawns += other.nonFiniteRespawns;
+        lostRespawns += other.lostRespawns;
         longestBounceChain = std::max(longestBounceChain, other.longestBounceChain);
         trianglesTested += other.trianglesTested;
         patchesRejectedByBox += other.patchesRejectedByBox;

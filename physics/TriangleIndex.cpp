@@ -49,7 +49,8 @@ TriangleIndex::TriangleIndex(const Patch* patchList, std::size_t count)
     : listData(patchList),
       listSize(count),
       collisionGrid(static_cast<std::int32_t>(triangleCountOf(patchList, count)),
-                    PatchWalk{patchList}) {
+                    PatchWalk{patchList}),
+      terrainBounds(TerrainBounds::of(patchList, count)) {
     // Reserved whole, as a growing list would for a moment hold both its old and new copy;
     // made after the grid, so that the grid's building needs no room beside them.
     records.reserve(triangleCountOf(patchList, count));

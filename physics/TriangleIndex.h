@@ -5,6 +5,7 @@
 
 #include "physics/CollisionGrid.h"
 #include "physics/Prefetch.h"
+#include "physics/TerrainBounds.h"
 #include "physics/TriangleRecord.h"
 
 class Patch;
@@ -57,6 +58,9 @@ class TriangleIndex {
     static constexpr std::size_t triangleSize() { return 3 * cacheLine; }
 
     const CollisionGrid& grid() const { return collisionGrid; }
+    // The box of the patches it was built from, kept so that the engine need not walk
+    // them each step to learn it: what TerrainBounds::of gives for the list.
+    const TerrainBounds& bounds() const { return terrainBounds; }
 
     // Whether the records and frames of the entries take more bytes than a processor's
     // cache keeps between one query and the next (cachedSearchBytes): then the searches
@@ -76,4 +80,5 @@ class TriangleIndex {
     const char* firstOfArray = nullptr;
     std::size_t triangleStride = 0;
     CollisionGrid collisionGrid;
+    TerrainBounds terrainBounds;
 };

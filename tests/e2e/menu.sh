@@ -92,7 +92,7 @@ if ! diff -u "$expected" "$ARTIFACTS/transcript.txt" >"$ARTIFACTS/transcript.dif
 fi
 # The triangle (0, 0, 0), (0, 0, 20), (20, 0, 0) faces up and covers the 231 drop points
 # with x, z >= 0 and x + z <= 20: the program says that the others have no ground below.
-check_stderr_lines "trundleball: the new triangle: 1450 of 1681 drop points (whole x and z from -20 to 20, at height 10) have no ground below: a ball dropped there falls for ever"
+check_stderr_lines "trundleball: the new triangle: 1450 of 1681 drop points (whole x and z from -20 to 20, at height 10) have no ground below: a ball dropped there falls past the terrain and is dropped anew; the drop points are fixed, so move the terrain over them with terrain-convert --centre IN OUT"
 
 # After the reset the terrain is one triangle of colour index 0, which lighting leaves
 # black: the pictures hold the ball in the middle and no patch colour.

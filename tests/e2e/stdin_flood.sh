@@ -47,7 +47,7 @@ if ! diff -u "$expected" "$ARTIFACTS/transcript.txt" >"$ARTIFACTS/transcript.dif
 fi
 # The triangle (0, 0, 0), (1, 0, 2), (3, 0, 0) faces up and covers 7 drop points: the
 # program says that the others have no ground below.
-check_stderr_lines "trundleball: the new triangle: 1674 of 1681 drop points (whole x and z from -20 to 20, at height 10) have no ground below: a ball dropped there falls for ever"
+check_stderr_lines "trundleball: the new triangle: 1674 of 1681 drop points (whole x and z from -20 to 20, at height 10) have no ground below: a ball dropped there falls past the terrain and is dropped anew; the drop points are fixed, so move the terrain over them with terrain-convert --centre IN OUT"
 [ "$(stat -c %s "$ARTIFACTS/stdout.txt")" -lt 1000000 ] || fail "the menu echoed the flood"
 program_running || fail "the program ended"
 note "transcript as expected after 3 MB of hostile input"

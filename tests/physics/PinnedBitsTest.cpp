@@ -5,7 +5,10 @@
 // scan, and the path of a bouncing ball. The digests were taken before the triangles and
 // the search's data were laid out in fewer bytes; a change of layout must not change one
 // bit of them. A change that means to change a value changes its digest here too, and
-// says why.
+// says why: the paths on the tilted, single, tiny, random (unit and 1e-3) and repeated
+// terrains changed when a ball that can never meet the terrain again (fallen off its edge)
+// came to be dropped anew instead of falling for ever; with that drop switched off they are
+// the old ones to the bit.
 
 #include <gtest/gtest.h>
 
@@ -211,32 +214,32 @@ const PinnedCase pinnedCases[] = {
      [] { return generated("--shape terraces --columns 49 --rows 50 --half-width 22"); },
      0x18db0c838be3c8f0ull, 0x290c3f7e62ef84cbull, 0xce9883f3f37c2f02ull},
     {"tilted", [] { return generated("--shape tilted --columns 31 --rows 17"); },
-     0x08191aa278cbba7dull, 0x2a58f4c0fa00b785ull, 0x6ec6be7696cf97e3ull},
+     0x08191aa278cbba7dull, 0x2a58f4c0fa00b785ull, 0x3eff6020e95ef85aull},
     {"valley", [] { return generated("--shape valley --triangles 4900 --amplitude 3"); },
      0x6394aa717a4d71baull, 0x7c3a6ecb26799c33ull, 0x38febc9bdfbb9066ull},
     {"flat, uneven spacing",
      [] { return generated("--shape flat --columns 37 --rows 23 --half-width 19.3"); },
      0x88fe35796aa5f452ull, 0x228ff62029d0d085ull, 0xa46c048fac2dcda3ull},
     {"single", [] { return generated("--shape single"); }, 0x9ee7297258bd1ce7ull,
-     0xb4954d8e8d809925ull, 0xb6da28c4464317b6ull},
+     0xb4954d8e8d809925ull, 0x7274439160feb7eeull},
     {"rolling, 5000 out", [] { return generated("--triangles 4900 --offset 5000 -3000"); },
      0x48d31c18154899bbull, 0x5039b306811d62c8ull, 0xfd1d263b4171e73bull},
     {"rolling, tiny", [] { return generated("--triangles 4900 --half-width 0.013"); },
-     0x0a0c524b014d81daull, 0xd9515cb8d08a6421ull, 0x64a990e7ace5beb4ull},
+     0x0a0c524b014d81daull, 0xd9515cb8d08a6421ull, 0x05d6b2714ee0b773ull},
     {"rolling, huge", [] { return generated("--triangles 4900 --half-width 9000 --amplitude 90"); },
      0xc7a167d9776ab3beull, 0x8bc2c08beb4b5345ull, 0x4e9c08f954a9afb4ull},
     {"random, unit", [] { return randomRecords(99u, 1.0f, 3000); }, 0xee2d4460bf058026ull,
-     0x998d488535df1b0cull, 0x1b117d4e5f11bc63ull},
+     0x998d488535df1b0cull, 0x8f7d4031b9205ffcull},
     {"random, 30", [] { return randomRecords(98u, 30.0f, 3000); }, 0x809f2f680e993069ull,
      0xdf3e29f26824889eull, 0x2b8736344eab31cbull},
     {"random, 1e-3", [] { return randomRecords(97u, 1e-3f, 2000); }, 0x791e1d008ff588b0ull,
-     0xb909e09b4d631567ull, 0xb83c97d933f7d329ull},
+     0xb909e09b4d631567ull, 0x3f26d3d1f1f636b9ull},
     {"random, 1e4", [] { return randomRecords(96u, 1e4f, 2000); }, 0x1c9deb644180b972ull,
      0x026c36cbfa68e931ull, 0x8d383b3b33041dfcull},
     {"fan", [] { return fanRecords(2000); }, 0xe700caf16ad0b75dull, 0x2612be6953245ac3ull,
      0xa7d637570cef9d56ull},
     {"repeated", [] { return repeatedRecords(800); }, 0x61aec17e315af125ull, 0xb4954d8e8d809925ull,
-     0x8db69b30f864df2eull},
+     0xddeb0e6f5d7eb55eull},
 };
 
 class PinnedBits : public testing::TestWithParam<PinnedCase> {};

@@ -150,13 +150,14 @@ TEST(SimulatorRun, RowsReadBackAsTheBallsExactState) {
 }
 
 TEST(SimulatorRun, StartsFromTheGivenBall) {
-    // Beside a small triangle: free flight from (5, 5, 0) at (0, -1, 0) for one second,
-    // to 5 - 1 - 4.9 (in float) at -1 - 9.8.
+    // High over a small triangle: free flight from (0.25, 25, 0.5) at (0, -1, 0) for one
+    // second, to 25 - 1 - 4.9 (in float) at -1 - 9.8, still above it. (Beside it, and not
+    // moving back, the ball would be dropped anew.)
     const std::string mesh = writeMesh("triangle.txt", flatTriangle);
-    const SimResult r = simulate({"run", "--mesh", mesh, "--ball", "5", "5", "0", "0", "-1", "0",
-                                  "--dt", "1", "--steps", "1"});
+    const SimResult r = simulate({"run", "--mesh", mesh, "--ball", "0.25", "25", "0.5", "0", "-1",
+                                  "0", "--dt", "1", "--steps", "1"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(lines(r.out).at(1), "1,5,-0.9000001,0,0,-10.8,0");
+    EXPECT_EQ(lines(r.out).at(1), "1,0.25,19.1,0.5,0,-10.8,0");
 }
 
 TEST(SimulatorRun, StatsSumUpTheRunOnStandardError) {
@@ -171,6 +172,22 @@ TEST(SimulatorRun, StatsSumUpTheRunOnStandardError) {
           "triangles tested per step: mean ", "patches rejected by their box: ", "wall time: "}) {
         EXPECT_NE(r.err.find(expected), std::string::npos) << expected << " in\n" << r.err;
     }
+}
+
+// Five units beside the square (its edge at x 25) and moving away: nothing can bring the
+// ball back, so it is dropped anew at once, and the summary counts that drop apart.
+TEST(SimulatorRun, StatsCountABallBesideTheTerrainDroppedAnew) {
+    const std::string mesh = writeMesh("square.txt", flatSquare);
+    const SimResult r = simulate({"run", "--mesh", mesh, "--ball", "30", "5", "0", "1", "0", "0",
+                                  "--steps", "1", "--stats"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<float> row = numbersOf(lines(r.out).at(1));
+    ASSERT_EQ(row.size(), 7u);
+    EXPECT_EQ(row[2], 10.0f) << "not dropped anew: " << lines(r.out).at(1);
+    EXPECT_NE(r.err.find("respawns: 1 (at the bounce bound: 0, after a flight beyond the range "
+                         "of floats: 0, below or beside the terrain: 1)\n"),
+              std::string::npos)
+        << r.err;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -14,8 +14,8 @@
 
 #include "InputLines.h"
 #include "NumberText.h"
-#include "SweepAnswering.h"
 #include "SimOptions.h"
+#include "SweepAnswering.h"
 #include "math/Vector3.h"
 #include "physics/Ball.h"
 #include "physics/PhysicsEngine.h"
@@ -40,11 +40,12 @@ struct RunSummary {
     // Triangles that the contact tests leave out, whole or in part.
     std::size_t trianglesLeftOut = 0;
     std::size_t patches = 0;
-    // Where the ball will misbehave: faces that point down, ground at or above the drop
-    // height, drop points with no ground below.
+    // Where the ball will misbehave: faces that point down, ground over the drop square at
+    // or above the drop height, drop points with no ground below and those of them in holes.
     std::size_t trianglesFacingDown = 0;
     std::size_t trianglesAtDropHeight = 0;
     std::size_t dropPointsWithoutGround = 0;
+    std::size_t dropPointsInHoles = 0;
     std::size_t dropPoints = 0;
     Clock::duration loadTime{};
     // Threads that built the terrain.
@@ -70,9 +71,11 @@ void writeSummary(std::ostream& err, const char* stepName, const RunSummary& sum
         << "triangles left out of the contact tests: " << summary.trianglesLeftOut << "\n"
         << "terrain patches: " << summary.patches << "\n"
         << "triangles facing down: " << summary.trianglesFacingDown << "\n"
-        << "triangles at or above the drop height: " << summary.trianglesAtDropHeight << "\n"
+        << "triangles at or above the drop height over the drop square: "
+        << summary.trianglesAtDropHeight << "\n"
         << "drop points with no ground below: " << summary.dropPointsWithoutGround << " of "
         << summary.dropPoints << "\n"
+        << "drop points in holes of the terrain: " << summary.dropPointsInHoles << "\n"
         << "terrain read and linked in: " << std::chrono::duration<double>(summary.loadTime).count()
         << " s, on " << summary.loadThreads << (summary.loadThreads == 1 ? " thread" : " threads")
         << "\n"
@@ -80,7 +83,8 @@ void writeSummary(std::ostream& err, const char* stepName, const RunSummary& sum
         << "bounces: " << stats.bounces << "\n"
         << "longest bounce chain in one " << stepName << ": " << stats.longestBounceChain << "\n"
         << "respawns: " << stats.respawns << " (at the bounce bound: " << stats.bounceBoundHits
-        << ", after a flight beyond the range of floats: " << stats.nonFiniteRespawns << ")\n"
+        << ", after a flight beyond the range of floats: " << stats.nonFiniteRespawns
+        << ", below or beside the terrain: " << stats.lostRespawns << ")\n"
         << "triangles tested per " << stepName << ": mean " << meanTriangles << ", max "
         << summary.mostTrianglesInOneStep << "\n"
         << "patches rejected by their box: " << stats.patchesRejectedByBox << "\n"
@@ -245,6 +249,7 @@ int simulate(const SimOptions& options, std::istream& in, std::ostream& out, std
     summary.trianglesFacingDown = warnings.downFacingCount();
     summary.trianglesAtDropHeight = warnings.highGroundCount();
     summary.dropPointsWithoutGround = warnings.uncoveredDropPointCount();
+    summary.dropPointsInHoles = warnings.holeCount();
     summary.dropPoints = warnings.dropPointCount();
     summary.patches = terrain->getPatches().size();
     summary.loadThreads = terrain->buildThreads();
