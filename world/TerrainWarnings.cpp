@@ -199,7 +199,7 @@ std::vector<std::string> TerrainWarnings::lines() const {
                        " or above over the drop square (x and z from -" + range + " to " + range +
                        "): a ball dropped over " + (highGround == 1 ? "it" : "them") +
                        " starts in or under the ground; terrain-convert --centre IN OUT puts "
-                       "the terrain's top at 8 or lower");
+                       "the highest ground under the drop points at 8");
     }
     const std::size_t uncovered = uncoveredDropPointCount();
     if (uncovered > 0) {

@@ -13,7 +13,7 @@ cases="$ARTIFACTS/cases"
 mkdir -p "$cases"
 
 down_re='^trundleball(-sim)?: .*: [0-9]+ of [0-9]+ triangles? faces? down .*: a ball from above passes through (it|them)$'
-high_re='^trundleball(-sim)?: .*: [0-9]+ of [0-9]+ triangles? reach(es)? the drop height 10 or above over the drop square \(x and z from -20 to 20\): .*; terrain-convert --centre IN OUT puts the terrain.s top at 8 or lower$'
+high_re='^trundleball(-sim)?: .*: [0-9]+ of [0-9]+ triangles? reach(es)? the drop height 10 or above over the drop square \(x and z from -20 to 20\): .*; terrain-convert --centre IN OUT puts the highest ground under the drop points at 8$'
 drop_re='^trundleball(-sim)?: .*: [0-9]+ of 1681 drop points? \(whole x and z from -20 to 20, at height 10\) ha(s|ve) no ground below: a ball dropped there falls past the terrain and is dropped anew; .*$'
 
 # Records P Q R written P R Q: the same triangles, each face turned over.

@@ -379,7 +379,7 @@ TEST(TerrainWarnings, EachLineSaysTheCountAndWhatToDo) {
     EXPECT_EQ(lines[1],
               "1 of 2 triangles reaches the drop height 10 or above over the drop square (x and "
               "z from -20 to 20): a ball dropped over it starts in or under the ground; "
-              "terrain-convert --centre IN OUT puts the terrain's top at 8 or lower");
+              "terrain-convert --centre IN OUT puts the highest ground under the drop points at 8");
     EXPECT_EQ(lines[2],
               "1681 of 1681 drop points (whole x and z from -20 to 20, at height 10) have no "
               "ground below: a ball dropped there falls past the terrain and is dropped anew; "
