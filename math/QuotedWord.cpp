@@ -1,8 +1,10 @@
 #include "math/QuotedWord.h"
 
-std::string quotedWord(std::string_view word) {
+namespace {
+
+std::string quoted(std::string_view word, std::size_t longest) {
     constexpr char hexDigits[] = "0123456789ABCDEF";
-    const std::string_view shown = word.substr(0, longestQuotedBytes);
+    const std::string_view shown = word.substr(0, longest);
     std::string text = "\"";
     for (const char c : shown) {
         const auto byte = static_cast<unsigned char>(c);
@@ -21,6 +23,16 @@ std::string quotedWord(std::string_view word) {
         text += "...";
     }
     return text + "\"";
+}
+
+}  // namespace
+
+std::string quotedWord(std::string_view word) {
+    return quoted(word, longestQuotedBytes);
+}
+
+std::string quotedPath(std::string_view path) {
+    return quoted(path, longestQuotedPathBytes);
 }
 
 bool startsWithByteOrderMark(std::string_view word) {

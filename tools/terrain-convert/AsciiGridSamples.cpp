@@ -30,7 +30,7 @@ bool isHeaderKeyword(std::string word) {
 void checkAsciiGridSamples(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-        throw ConvertError(quotedWord(path) + ": cannot read");
+        throw ConvertError(quotedPath(path) + ": cannot read");
     }
     std::string word;
     long long columns = 0;
@@ -56,7 +56,7 @@ void checkAsciiGridSamples(const std::string& path) {
         double sample = 0.0;
         if (parseDecimalWord(word, sample) != NumberWord::ok ||
             !(std::fabs(sample) <= std::numeric_limits<float>::max())) {
-            throw ConvertError(quotedWord(path) + ": row " + std::to_string(index / columns) +
+            throw ConvertError(quotedPath(path) + ": row " + std::to_string(index / columns) +
                                ", column " + std::to_string(index % columns) + ": the sample " +
                                quotedWord(word) +
                                " is not a decimal number within the range of floats");
@@ -64,6 +64,6 @@ void checkAsciiGridSamples(const std::string& path) {
         ++index;
     } while (file >> word);
     if (file.bad()) {
-        throw ConvertError(quotedWord(path) + ": cannot read");
+        throw ConvertError(quotedPath(path) + ": cannot read");
     }
 }

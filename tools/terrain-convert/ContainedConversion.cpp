@@ -91,7 +91,7 @@ void sendRefusal(int fd, Outcome outcome, const std::string& message) {
         sendRefusal(fd, Outcome::outOfMemory, "");
     } catch (const std::exception& error) {
         sendRefusal(fd, Outcome::refused,
-                    quotedWord(request.input) + ": cannot be converted: " + error.what());
+                    quotedPath(request.input) + ": cannot be converted: " + error.what());
     }
     std::cerr.flush();
     ::_exit(0);
@@ -148,7 +148,7 @@ ConvertedTerrain convertContained(const ConversionRequest& request,
                                   const ConversionLimits& limits) {
     int ends[2];
     if (::pipe(ends) != 0) {
-        throw ConvertError(quotedWord(request.input) + ": cannot start its conversion: " +
+        throw ConvertError(quotedPath(request.input) + ": cannot start its conversion: " +
                            std::strerror(errno));
     }
     std::cerr.flush();
@@ -157,7 +157,7 @@ ConvertedTerrain convertContained(const ConversionRequest& request,
         const int error = errno;
         ::close(ends[0]);
         ::close(ends[1]);
-        throw ConvertError(quotedWord(request.input) + ": cannot start its conversion: " +
+        throw ConvertError(quotedPath(request.input) + ": cannot start its conversion: " +
                            std::strerror(error));
     }
     if (child == 0) {
@@ -233,5 +233,5 @@ ConvertedTerrain convertContained(const ConversionRequest& request,
         }
         failure = text.str();
     }
-    throw ConvertError(quotedWord(request.input) + ": " + failure);
+    throw ConvertError(quotedPath(request.input) + ": " + failure);
 }

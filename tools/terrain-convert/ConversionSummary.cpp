@@ -37,7 +37,7 @@ std::string conversionSummary(const std::string& output, const std::vector<Face>
     }
     std::ostringstream text;
     const std::size_t grounded = warnings.dropPointCount() - warnings.uncoveredDropPointCount();
-    text << "terrain-convert: wrote " << quotedWord(output) << ": " << faces.size()
+    text << "terrain-convert: wrote " << quotedPath(output) << ": " << faces.size()
          << (faces.size() == 1 ? " triangle" : " triangles") << "; x from " << formatFloat(low[0])
          << " to " << formatFloat(high[0]) << ", z from " << formatFloat(low[2]) << " to "
          << formatFloat(high[2]) << ", heights from " << formatFloat(low[1]) << " to "

@@ -47,13 +47,13 @@ GDALDatasetH filledCopy(GDALDatasetH dataset, const std::string& path) {
     GDALDatasetH copy = GDALCreateCopy(GDALGetDriverByName("MEM"), "", dataset, FALSE, nullptr,
                                        nullptr, nullptr);
     if (copy == nullptr) {
-        throw ConvertError(quotedWord(path) + ": cannot fill its holes: " + lastGdalError());
+        throw ConvertError(quotedPath(path) + ": cannot fill its holes: " + lastGdalError());
     }
     const double across = std::max(GDALGetRasterXSize(copy), GDALGetRasterYSize(copy));
     if (GDALFillNodata(GDALGetRasterBand(copy, 1), nullptr, across, 0, 0, nullptr, nullptr,
                        nullptr) != CE_None) {
         GDALClose(copy);
-        throw ConvertError(quotedWord(path) + ": cannot fill its holes: " + lastGdalError());
+        throw ConvertError(quotedPath(path) + ": cannot fill its holes: " + lastGdalError());
     }
     return copy;
 }
@@ -78,7 +78,7 @@ std::vector<SourceFace> importHeightMap(const std::string& path,
                                         const HeightMapPlacement& placement, std::ostream& err) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
-        throw ConvertError(quotedWord(path) + ": cannot read: " +
+        throw ConvertError(quotedPath(path) + ": cannot read: " +
                            (std::filesystem::exists(path, error) ? "not a regular file"
                                                                  : "no such file"));
     }
@@ -90,7 +90,7 @@ std::vector<SourceFace> importHeightMap(const std::string& path,
     CPLPopErrorHandler();
     if (open.dataset == nullptr) {
         const char* message = CPLGetLastErrorMsg();
-        throw ConvertError(quotedWord(path) + ": cannot read as a mesh or a height map: " +
+        throw ConvertError(quotedPath(path) + ": cannot read as a mesh or a height map: " +
                            (message != nullptr && message[0] != '\0'
                                 ? std::string(message)
                                 : "not a format read here (height maps: GeoTIFF, PNG, JPEG, "
@@ -103,7 +103,7 @@ std::vector<SourceFace> importHeightMap(const std::string& path,
     const long long columns = GDALGetRasterXSize(open.dataset);
     const long long rows = GDALGetRasterYSize(open.dataset);
     if (GDALGetRasterCount(open.dataset) < 1 || columns < 2 || rows < 2) {
-        throw ConvertError(quotedWord(path) + ": holds no triangles: a height map needs at least "
+        throw ConvertError(quotedPath(path) + ": holds no triangles: a height map needs at least "
                                               "2 x 2 samples, this one has " +
                            std::to_string(columns) + " x " + std::to_string(rows));
     }
@@ -136,7 +136,7 @@ std::vector<SourceFace> importHeightMap(const std::string& path,
         if (GDALRasterIO(band, GF_Read, 0, static_cast<int>(row), static_cast<int>(columns), 1,
                          into.samples.data(), static_cast<int>(columns), 1, GDT_Float64, 0,
                          0) != CE_None) {
-            throw ConvertError(quotedWord(path) + ": row " + std::to_string(row) +
+            throw ConvertError(quotedPath(path) + ": row " + std::to_string(row) +
                                " cannot be read: " + lastGdalError());
         }
         for (std::size_t i = 0; i < width; ++i) {
@@ -145,7 +145,7 @@ std::vector<SourceFace> importHeightMap(const std::string& path,
                 continue;
             }
             if (std::isnan(sample)) {
-                throw ConvertError(quotedWord(path) + ": column " + std::to_string(i) + ", row " +
+                throw ConvertError(quotedPath(path) + ": column " + std::to_string(i) + ", row " +
                                    std::to_string(row) +
                                    ": the sample is not a number (NaN) and the raster does not "
                                    "mark NaN as no data");
@@ -167,7 +167,7 @@ std::vector<SourceFace> importHeightMap(const std::string& path,
     if (bytesNeeded > static_cast<double>(placement.memoryBytes)) {
         std::ostringstream text;
         text.precision(3);
-        text << quotedWord(path) << ": holds " << columns << " x " << rows
+        text << quotedPath(path) << ": holds " << columns << " x " << rows
              << " samples, whose triangles need " << bytesNeeded / (1 << 30)
              << " GiB, more than the limit of "
              << static_cast<double>(placement.memoryBytes) / (1 << 30)
@@ -207,12 +207,12 @@ std::vector<SourceFace> importHeightMap(const std::string& path,
         progress.update(static_cast<std::size_t>((j + 1) * (columns - 1)));
     }
     if (faces.empty()) {
-        throw ConvertError(quotedWord(path) +
+        throw ConvertError(quotedPath(path) +
                            ": holds no triangles: every cell has a sample marked as no data");
     }
     if (isSixteenBit(GDALGetRasterDataType(band)) && hasScale == 0 &&
         placement.heightScale == 1.0 && highestSample > highestMetres) {
-        err << "terrain-convert: " << quotedWord(path) << ": its 16-bit samples reach "
+        err << "terrain-convert: " << quotedPath(path) << ": its 16-bit samples reach "
             << highestSample
             << ", higher than any ground on Earth in metres: if they are steps of a smaller "
                "unit, give --height-scale with the metres of one step (0.1 for decimetres)"

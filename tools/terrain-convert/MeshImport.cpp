@@ -24,7 +24,7 @@ std::string extensionOf(const std::string& path) {
 double placedCoordinate(double value, const std::string& path, unsigned mesh, unsigned vertex) {
     if (std::isnan(value)) {
         std::ostringstream text;
-        text << quotedWord(path) << ": mesh " << mesh << ", vertex " << vertex
+        text << quotedPath(path) << ": mesh " << mesh << ", vertex " << vertex
              << ": a coordinate is not a number (NaN)";
         throw ConvertError(text.str());
     }
@@ -42,7 +42,7 @@ std::vector<SourceFace> importMesh(const std::string& path, const MeshPlacement&
                              std::ostream& err) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
-        throw ConvertError(quotedWord(path) + ": cannot read: " +
+        throw ConvertError(quotedPath(path) + ": cannot read: " +
                            (std::filesystem::exists(path, error) ? "not a file"
                                                                  : "no such file"));
     }
@@ -55,13 +55,13 @@ std::vector<SourceFace> importMesh(const std::string& path, const MeshPlacement&
         path, aiProcess_ValidateDataStructure | aiProcess_Triangulate |
                   aiProcess_PreTransformVertices);
     if (!files->refusedFile().empty()) {
-        throw ConvertError(quotedWord(path) + ": refers to " + quotedWord(files->refusedFile()) +
+        throw ConvertError(quotedPath(path) + ": refers to " + quotedPath(files->refusedFile()) +
                            ", which is not read: " + files->refusalReason() +
                            " (only regular files in the input's folder or below it are)");
     }
     if (scene == nullptr) {
         const std::string reason = importer.GetErrorString();
-        throw ConvertError(quotedWord(path) + ": cannot read as a mesh: " +
+        throw ConvertError(quotedPath(path) + ": cannot read as a mesh: " +
                            (reason.empty() ? "assimp gives no reason" : reason));
     }
 
@@ -77,7 +77,7 @@ std::vector<SourceFace> importMesh(const std::string& path, const MeshPlacement&
         const aiMesh* mesh = scene->mMeshes[m];
         auto corner = [&](unsigned index) {
             if (index >= mesh->mNumVertices) {
-                throw ConvertError(quotedWord(path) + ": mesh " + std::to_string(m) +
+                throw ConvertError(quotedPath(path) + ": mesh " + std::to_string(m) +
                                    ": a face names vertex " + std::to_string(index) + " of " +
                                    std::to_string(mesh->mNumVertices));
             }
@@ -109,7 +109,7 @@ std::vector<SourceFace> importMesh(const std::string& path, const MeshPlacement&
         }
     }
     if (faces.empty()) {
-        throw ConvertError(quotedWord(path) +
+        throw ConvertError(quotedPath(path) +
                            ": holds no triangles (points and lines are not converted)");
     }
     return faces;

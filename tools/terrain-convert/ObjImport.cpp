@@ -46,12 +46,12 @@ std::vector<SourceFace> importObj(const std::string& path, const MeshPlacement& 
                             std::ostream& err) {
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) {
-        throw ConvertError(quotedWord(path) + ": cannot read: " + std::strerror(EISDIR));
+        throw ConvertError(quotedPath(path) + ": cannot read: " + std::strerror(EISDIR));
     }
     errno = 0;
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-        throw ConvertError(quotedWord(path) + ": cannot read: " +
+        throw ConvertError(quotedPath(path) + ": cannot read: " +
                            std::strerror(errno != 0 ? errno : ENOENT));
     }
     const std::uintmax_t size = std::filesystem::file_size(path, error);
@@ -63,7 +63,7 @@ std::vector<SourceFace> importObj(const std::string& path, const MeshPlacement& 
     std::size_t lineNumber = 0;
     std::size_t bytesRead = 0;
     auto fault = [&](const std::string& reason) {
-        return ConvertError(quotedWord(path) + ": line " + std::to_string(lineNumber) + ": " +
+        return ConvertError(quotedPath(path) + ": line " + std::to_string(lineNumber) + ": " +
                             reason);
     };
     auto coordinate = [&](std::string_view word) {
@@ -126,10 +126,10 @@ std::vector<SourceFace> importObj(const std::string& path, const MeshPlacement& 
         progress.update(bytesRead);
     }
     if (file.bad()) {
-        throw ConvertError(quotedWord(path) + ": cannot read: " + std::strerror(EIO));
+        throw ConvertError(quotedPath(path) + ": cannot read: " + std::strerror(EIO));
     }
     if (faces.empty()) {
-        throw ConvertError(quotedWord(path) +
+        throw ConvertError(quotedPath(path) +
                            ": holds no triangles (points and lines are not converted)");
     }
     return faces;

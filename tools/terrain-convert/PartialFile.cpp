@@ -49,7 +49,7 @@ PartialFile::PartialFile(const std::string& path) : path(path) {
     if (std::filesystem::exists(target, error)) {
         target = std::filesystem::canonical(target, error);
         if (error || !std::filesystem::is_regular_file(target, error)) {
-            throw ConvertError(quotedWord(path) + ": cannot write: it is there and is not a "
+            throw ConvertError(quotedPath(path) + ": cannot write: it is there and is not a "
                                                   "regular file");
         }
         this->path = target.string();
@@ -116,5 +116,5 @@ void PartialFile::commit() {
 }
 
 void PartialFile::fail(int error) const {
-    throw ConvertError(quotedWord(path) + ": cannot write: " + std::strerror(error != 0 ? error : EIO));
+    throw ConvertError(quotedPath(path) + ": cannot write: " + std::strerror(error != 0 ? error : EIO));
 }

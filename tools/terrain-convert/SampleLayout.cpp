@@ -104,7 +104,7 @@ SampleLayout SampleLayout::of(GDALDatasetH dataset, const HeightMapPlacement& pl
     const double longitude = g[0] + 0.5 * columns * g[1] + 0.5 * rows * g[2];
     const double latitude = g[3] + 0.5 * columns * g[4] + 0.5 * rows * g[5];
     const auto refuse = [&](const std::string& why) {
-        return ConvertError(quotedWord(path) + ": its georeference is in degrees, and " + why +
+        return ConvertError(quotedPath(path) + ": its georeference is in degrees, and " + why +
                             "; give --cell with the distance between samples");
     };
     if (!(std::fabs(longitude) <= 180.0 && std::fabs(latitude) <= 84.0)) {
@@ -130,7 +130,7 @@ SampleLayout SampleLayout::of(GDALDatasetH dataset, const HeightMapPlacement& pl
         throw refuse("GDAL cannot carry it into metres of UTM zone " + std::to_string(zone));
     }
     layout.toMetres.reset(transformation, destroyTransformation);
-    err << "terrain-convert: " << quotedWord(path)
+    err << "terrain-convert: " << quotedPath(path)
         << ": its georeference is in degrees; the samples are placed in metres of UTM zone "
         << zone << (north ? " north" : " south")
         << " on its own datum (--cell lays them out evenly instead)" << std::endl;
@@ -152,7 +152,7 @@ void SampleLayout::placeRow(long long row, std::vector<double>& xs, std::vector<
                        static_cast<int>(xs.size()), xs.data(), zs.data(), nullptr,
                        carried.data()) == 0 ||
         std::find(carried.begin(), carried.end(), 0) != carried.end()) {
-        throw ConvertError(quotedWord(path) + ": row " + std::to_string(row) +
+        throw ConvertError(quotedPath(path) + ": row " + std::to_string(row) +
                            ": GDAL cannot carry its places from degrees into metres; give "
                            "--cell with the distance between samples");
     }

@@ -58,7 +58,7 @@ std::vector<Face> roundToFloats(const std::vector<SourceFace>& faces, const std:
         Vector3 v;
         for (int i = 0; i < 3; ++i) {
             if (!(std::fabs(p[i]) <= std::numeric_limits<float>::max())) {
-                throw ConvertError(quotedWord(path) + ": the corner " + pointText(p) +
+                throw ConvertError(quotedPath(path) + ": the corner " + pointText(p) +
                                    " lies beyond the range of floats once placed" +
                                    (std::isnan(p[i]) ? "" : " (a smaller --scale or --height-scale?)"));
             }
@@ -78,7 +78,7 @@ std::vector<Face> roundToFloats(const std::vector<SourceFace>& faces, const std:
     if (largestMove > largestRoundingPerEdge * edge) {
         std::ostringstream text;
         text.precision(6);
-        text << quotedWord(path) << ": floats cannot hold its corners where they lie: the one at "
+        text << quotedPath(path) << ": floats cannot hold its corners where they lie: the one at "
              << pointText(movedMost) << " would move by " << largestMove << ", "
              << largestMove / edge << " of its typical edge of " << edge << "; ";
         if (advice == RoundingAdvice::giveCentre) {

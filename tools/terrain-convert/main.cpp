@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     }
     TerrainFormat format;
     if (!outputFormatOf(output, format)) {
-        std::cerr << "terrain-convert: " << quotedWord(output)
+        std::cerr << "terrain-convert: " << quotedPath(output)
                   << ": the output's name must end in .txt (mesh file), .obj or .ply\n";
         return 2;
     }
@@ -112,11 +112,11 @@ int main(int argc, char** argv) {
         std::cerr << "terrain-convert: " << error.what() << std::endl;
         return 1;
     } catch (const std::bad_alloc&) {
-        std::cerr << "terrain-convert: " << quotedWord(input)
+        std::cerr << "terrain-convert: " << quotedPath(input)
                   << ": not enough memory to convert this terrain" << std::endl;
         return 1;
     } catch (const std::exception& error) {
-        std::cerr << "terrain-convert: " << quotedWord(input) << ": cannot be converted: "
+        std::cerr << "terrain-convert: " << quotedPath(input) << ": cannot be converted: "
                   << error.what() << std::endl;
         return 1;
     }
