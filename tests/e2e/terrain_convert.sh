@@ -126,7 +126,7 @@ awk 'BEGIN { for (x = -20; x <= 20; x++) for (z = -20; z <= 20; z++) print x, 10
     awk -F, '{ if ($1 >= 1) { print "a drop point without ground"; exit 1 }
                h = 10 - $1 * 1010 - 0.0001; if (NR == 1 || h > top) top = h }
              # A ball of radius 1e-4 on ground of slope s touches r (sqrt(1 + s^2) - 1)
-             # above the drop point's ground: 1e-3 for slopes up to 4.
+             # above the ground at the drop point: 1e-3 for slopes up to 4.
              END { if (top < 7.999 || top > 8.001) { print "the highest ground under a drop point is at " top; exit 1 } }' \
     >"$work/centred.ground" || fail "centred: $(cat "$work/centred.ground")"
 awk 'NR == FNR { for (i = 1; i <= 9; i++) lo[i % 3] = (FNR == 1 || $i < lo[i % 3]) ? $i : lo[i % 3]; next }

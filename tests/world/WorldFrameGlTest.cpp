@@ -25,14 +25,16 @@ namespace {
 // The printed rate has six significant digits.
 constexpr double printedRateRelative = 1e-5;
 
-// A world of two patches: 350 triangles far below the ball and one more.
+// A world of two patches: 350 triangles far below the ball and one more, a strip from
+// x = 0 to 352 and z = 0 to 4 under the ball's start (10, 10, 2), so that the ball flies
+// freely over it (a ball beside the terrain and not moving toward it would be dropped anew).
 std::unique_ptr<World> worldBelowTheBall(std::ostringstream& console) {
     ensureGlContext();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     std::ostringstream mesh;
     for (int n = 0; n < 351; ++n) {
-        mesh << n << " -5 0 " << n + 1 << " -5 0 " << n << " -5 1\n";
+        mesh << n << " -5 0 " << n + 1 << " -5 0 " << n << " -5 4\n";
     }
     std::istringstream in(mesh.str());
     auto world = std::make_unique<World>(in, "mesh", console, RecordCount::atLeastOne);
