@@ -29,11 +29,17 @@ drawn_permille() {
 # Takes $pictures pictures of the window, $pause s apart, checking each; $1 names them.
 check_pictures() {
     local name=$1 i picture census drawn x0 y0 x1 y1 n
-    local lowest=1000
+    local lowest=1000 frames
+    # Moved to the corner (see screenshot), the window shows nothing until the next frame.
+    xdotool windowmove --sync "$WINDOW_ID" 0 0
+    frames=$(frame_lines)
+    wait_for_frames_beyond $((frames + 5)) 30
     for i in $(seq "$pictures"); do
         picture="$ARTIFACTS/$name-$i.png"
-        screenshot_until "$WINDOW_ID" "$picture" "ball_in_middle 600 400" 10 ||
-            fail "$name, picture $i: no ball in the middle of the window"
+        # One picture each, no second try: every frame must show the ball and the ground.
+        import -window "$WINDOW_ID" "png:$picture"
+        PICTURE=$picture ball_in_middle 600 400 ||
+            fail "$name, picture $i: no ball in the middle of the window (box $BOX)"
         read -r x0 y0 x1 y1 n <<<"$BOX"
         [ $((x1 - x0 + 1)) -ge "$min_ball_pixels" ] && [ $((y1 - y0 + 1)) -ge "$min_ball_pixels" ] ||
             fail "$name, picture $i: the ball is only $((x1 - x0 + 1))x$((y1 - y0 + 1)) pixels"
