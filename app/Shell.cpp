@@ -33,7 +33,7 @@ void initGraphics() {
     // The first use of the world builds it and so loads the terrain: after the window
     // exists and before the first frame.
     World* world = World::instance();
-    setRenderingState(world->getLightVector());
+    setRenderingState(world->getLightVector(), world->getNearPlane(), world->getFarPlane());
     // The first frame's time step counts from here, not from the start of the process:
     // the loading is not fed to the physics as one huge step.
     world->startClock();
@@ -50,8 +50,12 @@ void displayCallback() {
     glutSwapBuffers();
 }
 
+// The viewport fills the window and the perspective takes its proportions, so a resized
+// window shows more or less of the scene instead of stretching it.
 void reshapeCallback(int width, int height) {
     glViewport(0, 0, width, height);
+    const World* world = World::instance();
+    setProjection(width, height, world->getNearPlane(), world->getFarPlane());
 }
 
 void idleCallback() {

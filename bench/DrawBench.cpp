@@ -27,7 +27,8 @@ bool openWindow() {
             return false;
         }
         createProgramWindow("trundleball-bench");
-        setRenderingState(lightVector);
+        // The default view's depth range: the default terrain is drawn.
+        setRenderingState(lightVector, 1.0, 100.0);
         return true;
     }();
     return open;

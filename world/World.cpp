@@ -2,6 +2,7 @@
 
 #include <GL/glu.h>
 
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -11,9 +12,11 @@
 
 #include "app/FrameClock.h"
 #include "physics/Ball.h"
+#include "physics/PhysicsConstants.h"
 #include "physics/PhysicsEngine.h"
 #include "world/Terrain.h"
 #include "world/TerrainWarnings.h"
+#include "world/ViewFit.h"
 
 namespace {
 
@@ -48,13 +51,24 @@ constexpr float secondsPerMillisecond = 0.001f;
 const Vector3 defaultCameraTarget(0.0f, 0.0f, 0.0f);
 const Vector3 defaultCameraPosition(1.0f, 10.0f, 1.0f);
 const Vector3 defaultLightVector(-1.0f, 1.0f, -1.0f);
+// The default view's depth range, world units: the default terrain, 45 units wide, lies
+// well within 100 units of the default camera.
+constexpr double defaultNearPlane = 1.0;
+constexpr double defaultFarPlane = 100.0;
 
 }  // namespace
 
 World* World::instance() {
     static World* const world = [] {
         try {
-            return World::fromFile(instanceMeshPath(), std::cout, instanceRecordCount).release();
+            std::unique_ptr<World> built =
+                World::fromFile(instanceMeshPath(), std::cout, instanceRecordCount);
+            // A terrain of the user's own may have any size and place: the view is fitted
+            // to it. The default terrain keeps the default view.
+            if (instanceRecordCount == RecordCount::atLeastOne) {
+                built->fitViewToTerrain();
+            }
+            return built.release();
         } catch (const MeshFileError& error) {
             std::cerr << "trundleball: " << error.what() << std::endl;
             std::exit(1);
@@ -95,6 +109,23 @@ World::World(std::istream& mesh, const std::string& meshName, std::ostream& cons
     cameraTarget = defaultCameraTarget;
     cameraPosition = defaultCameraPosition;
     lightVector = defaultLightVector;
+    nearPlane = defaultNearPlane;
+    farPlane = defaultFarPlane;
+}
+
+void World::fitViewToTerrain() {
+    std::vector<std::array<Vector3, 2>> boxes;
+    boxes.reserve(terrain->getPatches().size());
+    for (const Patch& patch : terrain->getPatches()) {
+        if (patch.triangleCount() > 0) {
+            boxes.push_back({patch.getBoxMin(), patch.getBoxMax()});
+        }
+    }
+    const ViewFit fit = ViewFit::fromBoxes(boxes, ball->getPosition(), respawnRange, respawnHeight);
+    nearPlane = fit.nearPlane;
+    farPlane = fit.farPlane;
+    cameraPosition = fit.cameraStart;
+    cameraLeashed = true;
 }
 
 std::unique_ptr<World> World::fromFile(const std::string& path, std::ostream& console,
@@ -180,9 +211,13 @@ void World::runFrame() {
     const double dt = frameClock->elapsed();
     physics->step(*ball, terrain->getPatches(), dt);
 
-    // Turn the camera to the ball and draw it; the ball leaves its translation on the
-    // matrix, so the camera is set again before the patches.
+    // Turn the camera to the ball (and, on a fitted view, bring it within sight of the
+    // ball) and draw it; the ball leaves its translation on the matrix, so the camera is
+    // set again before the patches.
     cameraTarget = ball->getPosition();
+    if (cameraLeashed) {
+        cameraPosition = ViewFit::leash(cameraPosition, cameraTarget);
+    }
     lookAtTarget();
     ball->draw(lightVector, frameCount);
     lookAtTarget();

@@ -73,6 +73,15 @@ class World {
     const std::vector<Vector3*>& getVertexList() const;
     // Triangles of the mesh that make no triangle (coincident or collinear corners).
     std::size_t degenerateTriangleCount() const;
+    // Fits the view to the terrain as it is now (ViewFit): the depth range of the
+    // perspective, the camera's start, and from now on a camera that keeps within sight of
+    // the ball. instance() does this for a mesh file named on the command line; the default
+    // terrain keeps the default view (near 1, far 100, camera at (1, 10, 1), never moved).
+    void fitViewToTerrain();
+    // The depth range of the perspective, world units along the view direction.
+    double getNearPlane() const { return nearPlane; }
+    double getFarPlane() const { return farPlane; }
+    bool keepsCameraNearBall() const { return cameraLeashed; }
     Vector3 getCameraPosition() const { return cameraPosition; }
     Vector3 getCameraTarget() const { return cameraTarget; }
     std::int32_t getFrameCount() const { return frameCount; }
@@ -92,5 +101,8 @@ class World {
     Vector3 cameraTarget;
     Vector3 cameraPosition;
     Vector3 lightVector;
+    double nearPlane;
+    double farPlane;
+    bool cameraLeashed = false;
     std::int32_t frameCount = 0;
 };

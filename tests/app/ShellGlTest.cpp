@@ -225,18 +225,38 @@ TEST(ShellStartUp, PlacesLightZeroOppositeTheWorldsLightVector) {
     EXPECT_EQ(gl.light0Specular, (std::array<GLfloat, 4>{1.0f, 1.0f, 1.0f, 1.0f}));
 }
 
-TEST(ShellCallbacks, ReshapeSetsOnlyTheViewport) {
+// The viewport fills the window and the perspective takes the window's aspect ratio: the
+// picture keeps its proportions. At 600 x 400 the projection is the start-up one, bit for
+// bit; a window with no area keeps the last one.
+TEST(ShellCallbacks, ReshapeSetsTheViewportAndTheWindowsAspectRatio) {
     startUpOutput();
-    const auto projectionBefore = doubles(GL_PROJECTION_MATRIX);
-    reshapeCallback(300, 500);
-    GLint viewport[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    EXPECT_EQ(viewport[0], 0);
-    EXPECT_EQ(viewport[1], 0);
-    EXPECT_EQ(viewport[2], 300);
-    EXPECT_EQ(viewport[3], 500);
-    EXPECT_EQ(doubles(GL_PROJECTION_MATRIX), projectionBefore);
+    const auto startUpProjection = doubles(GL_PROJECTION_MATRIX);
+    const double f = 1.0 / std::tan(22.5 * M_PI / 180.0);
+    struct Size {
+        int width, height;
+    };
+    for (const Size size : {Size{300, 500}, Size{1000, 400}, Size{1, 1}, Size{4000, 3}}) {
+        reshapeCallback(size.width, size.height);
+        GLint viewport[4] = {0, 0, 0, 0};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(viewport[0], 0);
+        EXPECT_EQ(viewport[1], 0);
+        EXPECT_EQ(viewport[2], size.width);
+        EXPECT_EQ(viewport[3], size.height);
+        const auto projection = doubles(GL_PROJECTION_MATRIX);
+        const double x = f * size.height / size.width;
+        EXPECT_NEAR(projection[0], x, 1e-6 * x) << size.width << " x " << size.height;
+        for (std::size_t i = 1; i < 16; ++i) {
+            EXPECT_EQ(projection[i], startUpProjection[i]) << "element " << i;
+        }
+        GLint mode = 0;
+        glGetIntegerv(GL_MATRIX_MODE, &mode);
+        EXPECT_EQ(mode, GL_MODELVIEW);
+    }
+    reshapeCallback(0, 0);
+    EXPECT_NEAR(doubles(GL_PROJECTION_MATRIX)[0], f / 4000.0 * 3.0, 1e-6 * f / 4000.0 * 3.0);
     reshapeCallback(600, 400);
+    EXPECT_EQ(doubles(GL_PROJECTION_MATRIX), startUpProjection);
 }
 
 // The display callback runs one frame of the world: one frame-rate line on the console,

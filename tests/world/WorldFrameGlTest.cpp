@@ -42,6 +42,31 @@ std::unique_ptr<World> worldBelowTheBall(std::ostringstream& console) {
     return world;
 }
 
+// Fitted to its terrain, the world takes the fit's depth range and camera start, and every
+// frame brings the camera within sight of the ball: a camera put 1000 units away by the
+// console is at most 16 units from the ball after the next frame.
+TEST(WorldFrame, AFittedViewKeepsTheCameraNearTheBall) {
+    std::ostringstream console;
+    const std::unique_ptr<World> owned = worldBelowTheBall(console);
+    World& world = *owned;
+    world.fitViewToTerrain();
+    EXPECT_TRUE(world.keepsCameraNearBall());
+    EXPECT_GT(world.getFarPlane(), 100.0);
+    EXPECT_LT(world.getNearPlane(), 1.0);
+    const Vector3 ball = world.getBall().getPosition();
+    const double startDistance = (world.getCameraPosition() - ball).length();
+    EXPECT_LE(startDistance, 16.0 + 1e-5);
+    EXPECT_GE(startDistance, 2.0 - 1e-5);
+    world.startClock();
+    world.setCamera(Vector3(1000, 10, 0), Vector3(0, 0, 0));
+    world.runFrame();
+    const Vector3 camera = world.getCameraPosition();
+    const double d = (camera - world.getBall().getPosition()).length();
+    EXPECT_LE(d, 16.0 + 1e-4);
+    EXPECT_GE(d, 2.0 - 1e-4);
+    EXPECT_GT(camera.x, world.getBall().getPosition().x) << "on the bearing it had";
+}
+
 TEST(WorldFrame, PrintsTheRateCountsTheFrameAndFollowsTheBall) {
     std::ostringstream console;
     const std::unique_ptr<World> owned = worldBelowTheBall(console);
@@ -64,6 +89,10 @@ TEST(WorldFrame, PrintsTheRateCountsTheFrameAndFollowsTheBall) {
     EXPECT_EQ(world.getCameraPosition(), Vector3(3, 4, 5));
     EXPECT_EQ(world.getCameraTarget(), world.getBall().getPosition())
         << "the target set at the console is replaced by the ball's position";
+
+    EXPECT_FALSE(world.keepsCameraNearBall()) << "a world keeps the default view unless fitted";
+    EXPECT_EQ(world.getNearPlane(), 1.0);
+    EXPECT_EQ(world.getFarPlane(), 100.0);
 
     // The second line: one number, the mean rate, in the stream's default format.
     std::istringstream lines(console.str());
