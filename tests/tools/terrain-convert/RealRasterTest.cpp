@@ -566,6 +566,15 @@ const std::vector<RealCase>& realCases() {
         add("dem_100m_utm37n_at_the_equator_300x300", 32637, 300, 300,
                      {455012.3, 100.0, 0.0, 30000.0, 0.0, -100.0});
         c.back().seed = 16;
+        // Two near the limit, one either side: 30 m cells where floats are 1/32 m apart
+        // (a half of the limit), 100 m cells whose middles fall on quarter metres at 5.4
+        // million metres, where floats are half a metre apart (2.5 times the limit).
+        add("dem_30m_utm37n_near_the_equator_211x137", 32637, 211, 137,
+            {455012.3, 30.0, 0.0, 34567.8, 0.0, -30.0});
+        c.back().seed = 19;
+        add("dem_100m_utm33n_north_5400km_quarter_metres_137x211", 32633, 137, 211,
+            {498765.0, 100.0, 0.0, 5400000.25, 0.0, -100.0});
+        c.back().seed = 20;
         // Turned by 3 degrees (a rotated grid), north up.
         const double turn = 3.0 * std::numbers::pi / 180.0;
         add("lidar_1m_turned_3_degrees_utm33n_north_4234km_137x211", 32633, 137, 211,
@@ -646,6 +655,8 @@ TEST_P(RealRasterPlaces, UncentredIsRefusedNamingCentreWhereFloatsAreTooCoarse) 
     ASSERT_TRUE(share > clearOfLimit || share < 1.0 / clearOfLimit)
         << "the case lies too near the limit to tell: rounding " << largest << " of a cell of "
         << cell;
+    std::cout << "[ uncentred ] " << c.name << ": floats move a corner by up to " << largest
+              << ", " << share << " times the limit\n";
     std::ostringstream err;
     if (share > 1.0) {
         try {
@@ -990,6 +1001,9 @@ TEST_P(RealRasterDegrees, AreNeighbouringSamplesTheirDistanceApartInMetres) {
     std::ostringstream err;
     const ConvertedTerrain t = convertTerrain(requestFor(path, true), err);
     EXPECT_EQ(t.faces.size(), 2u * static_cast<std::size_t>((c.columns - 1) * (c.rows - 1)));
+    EXPECT_TRUE(std::all_of(t.faces.begin(), t.faces.end(),
+                            [](const Face& f) { return upTurn(f.v0, f.v1, f.v2) > 0.0; }))
+        << "a triangle faces down";
 
     const double middleLongitude = c.longitude + 0.5 * c.columns * c.step;
     const double middleLatitude = c.latitude - 0.5 * c.rows * c.step;
