@@ -788,6 +788,9 @@ TEST_P(RealRasterPlaces, CentredABallDroppedOverGroundLandsThere) {
         previousVy = vy;
     }
     EXPECT_GE(landings, 1u);
+    // A ball that leaves the terrain, over its edge or through a hole, is dropped anew
+    // once it can never meet it again: it never falls on below it.
+    EXPECT_EQ(rowsBelow, 0u) << "the ball fell on below the terrain; lowest ball " << lowestBall;
     std::cout << "[ ball ] " << c.name << ": " << drops << " drops, " << landings
               << " landings within " << worstLanding << " of the fall to the ground; "
               << (fellAwayAt < 0 ? std::string("never dropped over a point without ground")
