@@ -25,6 +25,15 @@ namespace {
 // 16-bit samples above it are more likely steps of a smaller unit than metres.
 constexpr double highestMetres = 9000.0;
 
+// Keeps GDAL's own messages ("ERROR 1: ...") off standard error while a height map is
+// read: the last of them becomes part of the one line that says why it failed.
+struct QuietGdal {
+    QuietGdal() { CPLPushErrorHandler(CPLQuietErrorHandler); }
+    ~QuietGdal() { CPLPopErrorHandler(); }
+    QuietGdal(const QuietGdal&) = delete;
+    QuietGdal& operator=(const QuietGdal&) = delete;
+};
+
 // Closes the dataset when the import ends, however it ends.
 struct DatasetCloser {
     GDALDatasetH dataset;
@@ -83,11 +92,10 @@ std::vector<SourceFace> importHeightMap(const std::string& path,
                                                                  : "no such file"));
     }
     GDALAllRegister();
-    CPLPushErrorHandler(CPLQuietErrorHandler);
+    const QuietGdal quiet;
     CPLErrorReset();
     DatasetCloser open{GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY,
                                   heightMapDrivers, nullptr, nullptr)};
-    CPLPopErrorHandler();
     if (open.dataset == nullptr) {
         const char* message = CPLGetLastErrorMsg();
         throw ConvertError(quotedPath(path) + ": cannot read as a mesh or a height map: " +

@@ -53,14 +53,18 @@ void orderIntoPatches(std::vector<SourceFace>& faces) {
         zHigh = std::max(zHigh, mz[k]);
     }
     // One scale for both axes, so that a place is square and a run of the curve is as
-    // deep as it is wide.
-    const double span = std::max({xHigh - xLow, zHigh - zLow, std::numeric_limits<double>::min()});
-    const double perUnit = (curveSide - 1) / span;
+    // deep as it is wide. Triangles all in one place (or a span beyond the doubles) share
+    // place 0 and keep their order.
+    const double span = std::max(xHigh - xLow, zHigh - zLow);
+    const double scaled = (curveSide - 1) / span;
+    const double perUnit = span > 0.0 && std::isfinite(scaled) ? scaled : 0.0;
     std::vector<std::pair<std::uint64_t, std::size_t>> keys(faces.size());
     for (std::size_t k = 0; k < faces.size(); ++k) {
         const auto place = [&](double v, double low) {
-            return static_cast<std::uint32_t>(
-                std::clamp((v - low) * perUnit, 0.0, static_cast<double>(curveSide - 1)));
+            const double at = (v - low) * perUnit;
+            return at > 0.0 ? static_cast<std::uint32_t>(
+                                  std::min(at, static_cast<double>(curveSide - 1)))
+                            : std::uint32_t{0};
         };
         keys[k] = {hilbertDistance(place(mx[k], xLow), place(mz[k], zLow)), k};
     }

@@ -82,4 +82,20 @@ TEST(PatchOrder, EachPatchIsOneSmallRegionWhateverTheSourcesOrder) {
     }
 }
 
+// Triangles whose middles all lie in one place (degenerate ones, or one triangle copied)
+// have no extent to spread over the curve: they keep their order. (Dividing by their
+// extent of 0 once made every place a NaN.)
+TEST(PatchOrder, TrianglesInOnePlaceKeepTheirOrder) {
+    std::vector<SourceFace> faces;
+    for (int k = 0; k < 5; ++k) {
+        // The same middle (1, k, 1) for all: corners moved along y only.
+        faces.push_back({{0.0, 0.0, 0.0}, {1.5, 3.0 * k, 1.5}, {1.5, 0.0, 1.5}});
+    }
+    const std::vector<SourceFace> given = faces;
+    orderIntoPatches(faces);
+    for (std::size_t k = 0; k < given.size(); ++k) {
+        EXPECT_EQ(faces[k].v1, given[k].v1) << k;
+    }
+}
+
 }  // namespace
