@@ -100,7 +100,10 @@ dir=$(make_run_dir "")
 for terrain in level tilted rolling; do
     start_program "$dir" "$terrain.txt"
     find_window 60
-    wait_for_frames_beyond 20 60
+    # The loader's progress lines, one a patch of 350, are numbers as the frame lines are:
+    # count past them, or a slow build takes pictures before the first frame is drawn.
+    patches=$((($(wc -l <"$dir/$terrain.txt") + 349) / 350))
+    wait_for_frames_beyond $((patches + 20)) 60
     check_pictures "$terrain"
     if [ "$terrain" = tilted ]; then
         # Shapes far from 3:2, where a stretched ball would be 60 % and 260 % as high as wide.
