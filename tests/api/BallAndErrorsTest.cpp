@@ -2,6 +2,7 @@
 // against the simulator's messages for the same faults.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <cmath>
@@ -92,7 +93,7 @@ std::string loadFault(const std::string& path) {
 }
 
 TEST(PublicErrors, AMeshFileThatCannotBeUsedGivesTheSimulatorsMessage) {
-    const std::string folder = scratchFolder("bad-meshes");
+    const std::string folder = scratchFolder("bad-meshes" + std::to_string(getpid()));
     const std::vector<std::pair<std::string, std::string>> files = {
         {"word.txt", "0 0 0 1 0 0 0 0 1\n1 1 x 0 0 0 0 0 0\n"},
         {"short.txt", "0 0 0 1 0 0 0 0\n"},
@@ -161,7 +162,7 @@ TEST(PublicErrors, CornerArraysAndBallsThatCannotBeUsedThrow) {
 
 // The load warnings of a terrain with faults of each kind are the simulator's lines.
 TEST(PublicWarnings, AreTheSimulatorsLines) {
-    const std::string folder = scratchFolder("warnings");
+    const std::string folder = scratchFolder("warnings" + std::to_string(getpid()));
     // One triangle facing down over the drop square, one with collinear corners, one whose
     // corner stands above the drop height, and a small patch of ground: most drop points
     // have no ground.

@@ -1,6 +1,7 @@
 #include "SimulatorRun.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cstdlib>
@@ -40,7 +41,9 @@ std::string scratchFolder(const std::string& name) {
 
 SimulatorRun runSimulatorProgram(const std::vector<std::string>& words, const std::string& input) {
     static int runs = 0;
-    const std::string folder = scratchFolder("run" + std::to_string(++runs));
+    // Test processes run side by side: each has folders of its own.
+    const std::string folder =
+        scratchFolder("run" + std::to_string(getpid()) + "-" + std::to_string(++runs));
     {
         std::ofstream in(folder + "/in.txt", std::ios::binary);
         in << input;

@@ -5,6 +5,7 @@
 // from 0 to large; in one batch on one and on several threads, and one by one.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -213,7 +214,7 @@ TEST(TerrainSweep, GridsFromCornerArraysGiveTheSimulatorsRows) {
         SCOPED_TRACE(c.name);
         const std::vector<float> corners =
             gridCorners(c.columns, c.rows, c.spacing, c.x0, c.z0, c.height);
-        const std::string path = scratchFolder("grid" + std::to_string(seed)) + "/mesh.txt";
+        const std::string path = scratchFolder("grid" + std::to_string(getpid()) + "-" + std::to_string(seed)) + "/mesh.txt";
         writeMeshFile(path, corners);
         const Terrain fromCorners(corners);
         EXPECT_EQ(fromCorners.triangleCount(), corners.size() / 9);
