@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <cstdlib>
 #include <iterator>
 #include <numeric>
 
@@ -22,16 +21,23 @@
 #include "physics/TriangleTests.h"
 #include "world/Patch.h"
 
+// The respawn points differ from run to run: seed from the wall clock since start-up.
 PhysicsEngine::PhysicsEngine()
-    : gravity(0.0f, gravityY, 0.0f), restSpeed(defaultRestSpeed), tolerance(defaultTolerance) {
-    // The respawn points differ from run to run: seed from the wall clock since start-up.
-    std::srand(static_cast<unsigned>(FrameClock::processMilliseconds()));
-}
+    : PhysicsEngine(static_cast<unsigned>(FrameClock::processMilliseconds())) {}
+
+PhysicsEngine::PhysicsEngine(unsigned dropSeed)
+    : gravity(0.0f, gravityY, 0.0f),
+      restSpeed(defaultRestSpeed),
+      tolerance(defaultTolerance),
+      drops(dropSeed) {}
 
 // ---------------------------------------------------------------------------------------
 // The time step
 
 void PhysicsEngine::step(Ball& ball, const std::vector<Patch>& patches, double dt) {
+    // The index, if any, is held for the whole step.
+    const std::shared_ptr<const TriangleIndex> held = indexFor(patches);
+    const TriangleIndex* const index = held.get();
     // Each pass of the loop covers the time that is left after the previous bounce.
     std::uint64_t bouncesThisCall = 0;
     for (;;) {
@@ -59,7 +65,7 @@ void PhysicsEngine::step(Ball& ball, const std::vector<Patch>& patches, double d
         // Earliest contact over all patches; on equal times the first patch wins. The
         // scratch normal serves all patches and is not reset between them.
         Vector3 nBest;
-        const float tMin = earliestContact(pStart, pEnd, r, patches, nBest);
+        const float tMin = earliestContactBy(index, pStart, pEnd, r, patches, nBest);
         const bool contact = tMin < noContact;
 
         // A slow ball that touches the terrain is at rest: drop it anew. The speed is
@@ -76,7 +82,7 @@ void PhysicsEngine::step(Ball& ball, const std::vector<Patch>& patches, double d
         if (!contact) {
             ball.position = pEnd;
             ball.velocity = vEnd;
-            if (dt > 0.0 && boundsOf(patches).leftForEver(pEnd, vEnd, r, tolerance)) {
+            if (dt > 0.0 && boundsOf(index, patches).leftForEver(pEnd, vEnd, r, tolerance)) {
                 ++stats.lostRespawns;
                 respawn(ball);
             }
@@ -111,8 +117,8 @@ void PhysicsEngine::step(Ball& ball, const std::vector<Patch>& patches, double d
 void PhysicsEngine::respawn(Ball& ball) {
     // Two draws in this order: the first gives z, the second x.
     const int spread = 2 * respawnRange + 1;
-    const int a = std::rand() % spread - respawnRange;
-    const int b = std::rand() % spread - respawnRange;
+    const int a = drops.next() % spread - respawnRange;
+    const int b = drops.next() % spread - respawnRange;
     ball.position = Vector3(static_cast<float>(b), respawnHeight, static_cast<float>(a));
     ball.velocity = Vector3(0.0f, 0.0f, 0.0f);
     ++stats.respawns;
@@ -123,10 +129,17 @@ void PhysicsEngine::respawn(Ball& ball) {
 
 float PhysicsEngine::earliestContact(Vector3 start, Vector3 end, float radius,
                                      const std::vector<Patch>& patches, Vector3& normal) {
+    const std::shared_ptr<const TriangleIndex> held = indexFor(patches);
+    return earliestContactBy(held.get(), start, end, radius, patches, normal);
+}
+
+float PhysicsEngine::earliestContactBy(const TriangleIndex* index, Vector3 start, Vector3 end,
+                                       float radius, const std::vector<Patch>& patches,
+                                       Vector3& normal) {
     float tMin = noContact;
     Vector3 nBest(0.0f, 1.0f, 0.0f);
     Vector3 n(0.0f, 1.0f, 0.0f);
-    if (const TriangleIndex* index = indexFor(patches)) {
+    if (index != nullptr) {
         tMin = search.earliestContact(*index, patches.data(), start, end, radius, tolerance, n,
                                       nBest, stats);
     } else {
@@ -143,13 +156,16 @@ float PhysicsEngine::earliestContact(Vector3 start, Vector3 end, float radius,
 void PhysicsEngine::earliestContacts(const std::vector<Sweep>& sweeps,
                                      const std::vector<Patch>& patches,
                                      std::vector<SweepAnswer>& answers) {
-    // Each search depends on its own sweep alone, so that the order changes no answer.
+    // The index, if any, is held for all of the sweeps. Each search depends on its own
+    // sweep alone, so that the order changes no answer.
+    const std::shared_ptr<const TriangleIndex> held = indexFor(patches);
     const auto answer = [&](const Sweep& sweep, SweepAnswer& found) {
         const std::uint64_t testedBefore = stats.trianglesTested;
-        found.t = earliestContact(sweep.start, sweep.end, sweep.radius, patches, found.normal);
+        found.t = earliestContactBy(held.get(), sweep.start, sweep.end, sweep.radius, patches,
+                                    found.normal);
         found.trianglesTested = stats.trianglesTested - testedBefore;
     };
-    const std::vector<std::size_t> order = sweepOrder(sweeps, patches);
+    const std::vector<std::size_t> order = orderOfSweeps(held.get(), sweeps);
     answers.resize(sweeps.size());
     if (std::is_sorted(order.begin(), order.end())) {
         for (std::size_t i = 0; i < sweeps.size(); ++i) {
@@ -176,8 +192,14 @@ void PhysicsEngine::earliestContacts(const std::vector<Sweep>& sweeps,
 
 std::vector<std::size_t> PhysicsEngine::sweepOrder(const std::vector<Sweep>& sweeps,
                                                    const std::vector<Patch>& patches) {
-    if (sweeps.size() >= 2 && ordersSweeps(patches)) {
-        return sweepsByPlace(indexFor(patches)->grid(), sweeps);
+    const std::shared_ptr<const TriangleIndex> held = indexFor(patches);
+    return orderOfSweeps(held.get(), sweeps);
+}
+
+std::vector<std::size_t> PhysicsEngine::orderOfSweeps(const TriangleIndex* index,
+                                                      const std::vector<Sweep>& sweeps) {
+    if (sweeps.size() >= 2 && index != nullptr && index->outgrowsCache()) {
+        return sweepsByPlace(index->grid(), sweeps);
     }
     std::vector<std::size_t> order(sweeps.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
@@ -185,27 +207,31 @@ std::vector<std::size_t> PhysicsEngine::sweepOrder(const std::vector<Sweep>& swe
 }
 
 bool PhysicsEngine::ordersSweeps(const std::vector<Patch>& patches) {
-    const TriangleIndex* const index = indexFor(patches);
+    const std::shared_ptr<const TriangleIndex> index = indexFor(patches);
     return index != nullptr && index->outgrowsCache();
 }
 
 void PhysicsEngine::searchWith(const std::shared_ptr<const TriangleIndex>& index) {
     handedIndex = index;
-    handedIndexData = index.get();
 }
 
-const TriangleIndex* PhysicsEngine::indexFor(const std::vector<Patch>& patches) const {
-    // (expired() only reads the count of the index's owners, which the threads that search
-    // at once do not change.)
-    if (bruteForce || handedIndexData == nullptr || handedIndex.expired() ||
-        !handedIndexData->builtFor(patches)) {
+std::shared_ptr<const TriangleIndex> PhysicsEngine::indexFor(
+    const std::vector<Patch>& patches) const {
+    if (bruteForce) {
         return nullptr;
     }
-    return handedIndexData;
+    // lock() either gives the index with a share of its ownership, which the caller keeps
+    // for as long as it searches, or nothing once the owner has let it go.
+    std::shared_ptr<const TriangleIndex> index = handedIndex.lock();
+    if (index == nullptr || !index->builtFor(patches)) {
+        return nullptr;
+    }
+    return index;
 }
 
-TerrainBounds PhysicsEngine::boundsOf(const std::vector<Patch>& patches) const {
-    if (const TriangleIndex* index = indexFor(patches)) {
+TerrainBounds PhysicsEngine::boundsOf(const TriangleIndex* index,
+                                      const std::vector<Patch>& patches) {
+    if (index != nullptr) {
         return index->bounds();
     }
     return TerrainBounds::of(patches.data(), patches.size());

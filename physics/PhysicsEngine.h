@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "math/Vector3.h"
+#include "physics/DropGenerator.h"
 #include "physics/PhysicsStats.h"
 #include "physics/Sweep.h"
 #include "physics/TerrainBounds.h"
@@ -23,8 +24,13 @@ struct Matrix4;
 // fractions t of the segment that the ball's centre covers in one step; 1 means none.
 class PhysicsEngine {
   public:
-    // Seeds the C library's random generator from the process's millisecond clock.
+    // Seeds the engine's own generator of drops from the process's millisecond clock.
     PhysicsEngine();
+    // Seeds it with the given seed: the drops that follow are those of the C library's
+    // rand() after srand(seed). Copies of an engine carry on the same sequence each.
+    explicit PhysicsEngine(unsigned dropSeed);
+    // Starts the drops anew from seed, as the constructor does.
+    void seedDrops(unsigned seed) { drops.reseed(seed); }
 
     // Advances the ball by dt seconds: free flight, or bounces off the earliest contact
     // and carries on with the rest of the time, or drops a resting ball anew. A ball
@@ -64,8 +70,10 @@ class PhysicsEngine {
 
     // Hands the engine the index of a patch list, which its owner (the terrain) builds and
     // builds anew whenever it changes the list: from then on that list is searched by it,
-    // as long as the owner keeps it. The engine does not keep it alive; copies of the engine
-    // share it, and may search from threads of their own (nothing they share changes).
+    // as long as the owner keeps it. The engine does not keep it alive between calls, but
+    // each call that searches holds it from its start to its end, so that an owner that
+    // lets it go meanwhile leaves the search its index; copies of the engine share it, and
+    // may search from threads of their own (nothing they share changes).
     void searchWith(const std::shared_ptr<const TriangleIndex>& index);
 
     // With brute force on, earliestContact asks every patch with sweepPatch, even the list
@@ -99,11 +107,17 @@ class PhysicsEngine {
     void resetStats() { stats = PhysicsStats{}; }
 
   private:
-    // The index handed for this very list, if its owner still keeps it and brute force is
-    // off; else null.
-    const TriangleIndex* indexFor(const std::vector<Patch>& patches) const;
-    // The box of the patches: the handed index's copy for its list, else walked anew.
-    TerrainBounds boundsOf(const std::vector<Patch>& patches) const;
+    // The index handed for this very list, held for as long as the caller keeps the
+    // result, if its owner still keeps it and brute force is off; else null.
+    std::shared_ptr<const TriangleIndex> indexFor(const std::vector<Patch>& patches) const;
+    // earliestContact with the index that the caller holds (null: the plain scan).
+    float earliestContactBy(const TriangleIndex* index, Vector3 start, Vector3 end,
+                            float radius, const std::vector<Patch>& patches, Vector3& normal);
+    // sweepOrder by the index that the caller holds (null: the sweeps' own order).
+    static std::vector<std::size_t> orderOfSweeps(const TriangleIndex* index,
+                                                  const std::vector<Sweep>& sweeps);
+    // The box of the patches: the index's copy when there is one, else walked anew.
+    static TerrainBounds boundsOf(const TriangleIndex* index, const std::vector<Patch>& patches);
     // Drops the ball anew from a random whole-numbered point respawnHeight up, at rest.
     void respawn(Ball& ball);
 
@@ -116,5 +130,6 @@ class PhysicsEngine {
     TriangleSearch search;
     // The index handed by searchWith, owned by the list's owner: expired once it lets it go.
     std::weak_ptr<const TriangleIndex> handedIndex;
-    const TriangleIndex* handedIndexData = nullptr;
+    // Where the balls are dropped anew.
+    DropGenerator drops;
 };

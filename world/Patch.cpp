@@ -1,7 +1,5 @@
 #include "world/Patch.h"
 
-#include <GL/gl.h>
-
 #include <algorithm>
 #include <cassert>
 
@@ -15,27 +13,12 @@ constexpr std::int32_t colourSteps = 256;
 constexpr float colourScale = 1.0f / 256.0f;
 constexpr float patchAlpha = 0.8f;
 
-// Whether draw replays display lists (see setDisplayListsEnabled).
-bool displayListsEnabled = true;
-
 // k * c in 32-bit arithmetic that wraps instead of overflowing.
 std::int32_t wrappingProduct(std::int32_t k, std::int32_t c) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(k) * static_cast<std::uint32_t>(c));
 }
 
 }  // namespace
-
-// A compiled display list and the light vector that its normals were smoothed for. The
-// last copy of a patch to let go of it deletes it.
-struct Patch::DisplayList {
-    GLuint id;
-    Vector3 lightVector;
-
-    DisplayList(GLuint id, Vector3 lightVector) : id(id), lightVector(lightVector) {}
-    DisplayList(const DisplayList&) = delete;
-    DisplayList& operator=(const DisplayList&) = delete;
-    ~DisplayList() { glDeleteLists(id, 1); }
-};
 
 Patch::Patch(std::int32_t colourIndex) : colourIndex(colourIndex) {}
 
@@ -76,10 +59,6 @@ void Patch::addNewTriangle(Triangle* t) {
     displayList.reset();
 }
 
-void Patch::setDisplayListsEnabled(bool on) {
-    displayListsEnabled = on;
-}
-
 std::int32_t Patch::triangleCount() const {
     return static_cast<std::int32_t>(triangles.size());
 }
@@ -114,57 +93,3 @@ bool Patch::boxReachable(Vector3 start, Vector3 end, float radius, float toleran
     return true;
 }
 
-void Patch::draw(Vector3 lightVector, std::int32_t /*frameCount*/) {
-    // One material for the whole patch, front and back.
-    const std::array<float, 4> colour = materialColour();
-    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, colour.data());
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, colour.data());
-
-    if (!displayListsEnabled) {
-        sendTriangles(lightVector);
-        return;
-    }
-
-    // Compile on the first draw and for a new light vector; replay otherwise. Where no
-    // list can be made, send the triangles as they are.
-    if (!displayList || !(displayList->lightVector == lightVector)) {
-        displayList = compileDisplayList(lightVector);
-    }
-    if (displayList) {
-        glCallList(displayList->id);
-    } else {
-        sendTriangles(lightVector);
-    }
-}
-
-std::shared_ptr<Patch::DisplayList> Patch::compileDisplayList(Vector3 lightVector) const {
-    // A list cannot be compiled while another one is being compiled.
-    GLint compiling = 0;
-    glGetIntegerv(GL_LIST_INDEX, &compiling);
-    if (compiling != 0) {
-        return nullptr;
-    }
-    const GLuint id = glGenLists(1);
-    if (id == 0) {
-        return nullptr;
-    }
-    auto list = std::make_shared<DisplayList>(id, lightVector);
-    glNewList(id, GL_COMPILE);
-    sendTriangles(lightVector);
-    glEndList();
-    return list;
-}
-
-void Patch::sendTriangles(Vector3 lightVector) const {
-    // Each triangle on its own, each vertex with its smoothed normal toward the light.
-    for (const Triangle* triangle : triangles) {
-        glBegin(GL_TRIANGLES);
-        for (int k = 0; k < 3; ++k) {
-            const Vector3 vertex = *triangle->getVertex(k);
-            const Vector3 n = triangle->vertexNormal(lightVector, vertex);
-            glNormal3f(n.x, n.y, n.z);
-            glVertex3f(vertex.x, vertex.y, vertex.z);
-        }
-        glEnd();
-    }
-}

@@ -6,7 +6,6 @@
 #include <memory>
 #include <vector>
 
-#include "math/SceneObject.h"
 #include "math/Vector3.h"
 
 class Triangle;
@@ -14,12 +13,12 @@ class Triangle;
 // A group of terrain triangles with one colour and one axis-aligned bounding box. The
 // patch refers to its triangles and does not own them; copies get their own list of the
 // same pointers.
-class Patch : public SceneObject {
+class Patch {
   public:
     explicit Patch(std::int32_t colourIndex);
     Patch(const Patch& other) = default;
     Patch& operator=(const Patch& other) = default;
-    ~Patch() override = default;
+    ~Patch() = default;
 
     // Adds t (unless it is already there) and grows the box by its vertices.
     void addTriangle(Triangle* t);
@@ -42,8 +41,10 @@ class Patch : public SceneObject {
     // the end point by more than radius + tolerance: then the ball cannot reach it.
     bool boxReachable(Vector3 start, Vector3 end, float radius, float tolerance) const;
 
-    // Sets the material and sends every triangle with a smoothed normal per vertex.
-    void draw(Vector3 lightVector, std::int32_t frameCount) override;
+    // Sets the material and sends every triangle with a smoothed normal per vertex. The
+    // drawing is defined in the drawing library (PatchDrawing.cpp), which only the window
+    // program and its tests link.
+    void draw(Vector3 lightVector, std::int32_t frameCount);
 
     // With display lists on (the default), a patch compiles its triangles with their
     // smoothed normals into a display list on its first draw, and again only for a new

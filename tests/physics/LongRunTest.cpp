@@ -482,7 +482,7 @@ TEST_P(LongRun, BallStaysFiniteAndAboveTheSurface) {
         for (unsigned seed = 1; seed <= seedsPerStart; ++seed) {
             PhysicsEngine engine;
             engine.searchWith(terrain.triangleIndex());
-            std::srand(seed);
+            engine.seedDrops(seed);
             std::mt19937 random(seed * 7919u + static_cast<unsigned>(start));
             Ball ball;
             place(ball, start, random, probe);

@@ -224,9 +224,9 @@ struct LongRun {
     std::vector<Vector3> rows;  // position and velocity after each step
 };
 
-// The generator of the drops is the C library's, one for the process: each run seeds it.
+// Each run seeds the engine's generator of drops.
 LongRun runFor(PhysicsEngine& engine, const std::vector<Patch>& patches, Ball ball, unsigned seed) {
-    std::srand(seed);
+    engine.seedDrops(seed);
     LongRun run{0, 0, ball.position.y, {}};
     run.rows.reserve(2 * longRun);
     for (int i = 0; i < longRun; ++i) {

@@ -159,7 +159,7 @@ std::uint64_t contactDigest(const Terrain& terrain, const std::vector<Sweep>& sw
 std::uint64_t pathDigest(const Terrain& terrain, int steps) {
     PhysicsEngine engine;
     engine.searchWith(terrain.triangleIndex());
-    std::srand(7u);
+    engine.seedDrops(7u);
     Vector3 lo, hi;
     boxOf(terrain, lo, hi);
     Ball ball;

@@ -204,7 +204,7 @@ TEST(Step, RestSpeedWithContactDropsTheBallAnew) {
     const Vector3 expected = respawnPointForSeed(seed);
 
     PhysicsEngine engine;
-    std::srand(seed);
+    engine.seedDrops(seed);
     Ball ball = ballAt({0.3f, 0.103f, -0.2f}, {0.0f, -0.5f, 0.0f});
     ASSERT_EQ(ball.velocity.length(), engine.getRestSpeed());
     engine.step(ball, patches, 0.01);
@@ -261,7 +261,7 @@ TEST(Step, BounceBoundDropsAStuckBallAnew) {
     const unsigned seed = 77;
     const Vector3 expected = respawnPointForSeed(seed);
     PhysicsEngine engine;
-    std::srand(seed);
+    engine.seedDrops(seed);
     const float sine = std::sqrt(3.0f) / 2.0f;
     const float cosine = 0.5f;
     // Touching the slope, moving down it at 2 units per second.
@@ -296,7 +296,7 @@ TEST(Step, FreeFlightBeyondTheRangeOfFloatsDropsTheBallAnew) {
         const unsigned seed = 5;
         const Vector3 expected = respawnPointForSeed(seed);
         PhysicsEngine engine;
-        std::srand(seed);
+        engine.seedDrops(seed);
         Ball ball = ballAt(c.position, c.velocity);
         engine.step(ball, {}, c.dt);
         EXPECT_EQ(ball.position, expected);
@@ -317,7 +317,7 @@ TEST(Step, DroppedBallBouncesLowerEachTimeUntilItIsDroppedAnew) {
     TriangleSet set;
     const std::vector<Patch> patches = flatSquare(set, 0.0f, 25.0f);
     PhysicsEngine engine;
-    std::srand(1);
+    engine.seedDrops(1);
     Ball ball = ballAt({3.0f, 10.0f, -4.0f}, {0.0f, 0.0f, 0.0f});
 
     std::vector<float> peaks;
@@ -483,6 +483,7 @@ TEST_P(SteepTerrain, BallNeverSinksInNorFallsThrough) {
     for (unsigned seed = 1; seed <= 4; ++seed) {
         // Dropped from 10 above the surface at a point the generator draws.
         PhysicsEngine engine;
+        engine.seedDrops(seed);
         std::srand(seed);
         const float x = static_cast<float>(std::rand() % 20 - 10) + 0.3f;
         const float z = static_cast<float>(std::rand() % 20 - 10) + 0.7f;

@@ -56,7 +56,7 @@ TEST(GeneratedTerrain, BallOnLevelTerracesAt44Over49BouncesRestsAndIsDroppedAnew
         SCOPED_TRACE(::testing::Message() << "dt 1/" << stepsPerSecond);
         PhysicsEngine engine;
         engine.searchWith(terrain.triangleIndex());
-        std::srand(1);
+        engine.seedDrops(1);
         Ball ball;
         float lowest = ball.getPosition().y;
         for (int step = 0; step < 20000; ++step) {

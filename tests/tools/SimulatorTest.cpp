@@ -131,7 +131,7 @@ TEST(SimulatorRun, RowsReadBackAsTheBallsExactState) {
     std::istringstream meshText(text);
     const Terrain terrain(readMeshRecords(meshText, "square", RecordCount::atLeastOne));
     PhysicsEngine engine;
-    std::srand(7);
+    engine.seedDrops(7);
     Ball ball;
     ball.position = Vector3(0.5f, 1.0f, 0.25f);
     ball.velocity = Vector3(0.3f, -2.0f, 0.0f);

@@ -254,10 +254,10 @@ int simulate(const SimOptions& options, std::istream& in, std::ostream& out, std
     summary.patches = terrain->getPatches().size();
     summary.loadThreads = terrain->buildThreads();
 
-    // The engine seeds the random generator; a given seed replaces that.
+    // The engine seeds its generator of drops from the clock; a given seed replaces that.
     PhysicsEngine engine;
     if (options.seed) {
-        std::srand(*options.seed);
+        engine.seedDrops(*options.seed);
     }
     engine.setBruteForce(options.bruteForce);
     // Brute force searches without the index: it is not even built.

@@ -1,3 +1,5 @@
+// The ball's drawing, in the drawing library: the physics that moves it needs no GL.
+
 #include "physics/Ball.h"
 
 #include <GL/freeglut.h>

@@ -1,0 +1,196 @@
+#include "trundleball/Terrain.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <exception>
+#include <new>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "SweepCheck.h"
+#include "TerrainData.h"
+#include "trundleball/Error.h"
+#include "world/MeshFile.h"
+#include "world/TerrainWarnings.h"
+
+namespace trundleball {
+
+namespace {
+
+// Sweeps that a thread of the batch takes at a time: enough that taking one costs nothing
+// beside answering it (a sweep takes about half a microsecond), few enough that the
+// threads end close together. On a terrain whose search orders the sweeps it is given by
+// where they pass, a thread takes more at a time, so that more of them pass near another.
+constexpr std::size_t sweepsPerChunk = 4096;
+constexpr std::size_t orderedSweepsPerChunk = std::size_t{1} << 16;
+
+// The program's terrain, its index and warnings from the records; the name names the
+// terrain in the message of memory that runs out.
+std::shared_ptr<const detail::TerrainData> makeData(const std::vector<MeshRecord>& records,
+                                              const std::string& name) {
+    try {
+        auto data = std::make_shared<detail::TerrainData>();
+        auto terrain = std::make_unique<::Terrain>(records);
+        data->index = terrain->triangleIndex();
+        data->engine.searchWith(data->index);
+        const TerrainWarnings found = TerrainWarnings::of(terrain->getPatches());
+        LoadWarnings& warnings = data->warnings;
+        warnings.trianglesLeftOut = terrain->leftOutCount();
+        warnings.trianglesFacingDown = found.downFacingCount();
+        warnings.trianglesAtDropHeight = found.highGroundCount();
+        warnings.dropPointsWithoutGround = found.uncoveredDropPointCount();
+        warnings.dropPointsInHoles = found.holeCount();
+        warnings.dropPoints = found.dropPointCount();
+        // In the order in which the simulator prints them.
+        if (warnings.trianglesLeftOut > 0) {
+            warnings.lines.push_back(terrain->leftOutSummary());
+        }
+        for (const std::string& line : found.lines()) {
+            warnings.lines.push_back(line);
+        }
+        data->terrain = std::move(terrain);
+        return data;
+    } catch (const std::bad_alloc&) {
+        throw Error(name + ": not enough memory to load this terrain and search it");
+    }
+}
+
+}  // namespace
+
+Terrain::Terrain(std::shared_ptr<const detail::TerrainData> data) : data(std::move(data)) {}
+
+Terrain Terrain::load(const std::string& path) {
+    std::vector<MeshRecord> records;
+    try {
+        records = readMeshFile(path, RecordCount::atLeastOne);
+    } catch (const MeshFileError& error) {
+        throw Error(error.what());
+    } catch (const std::bad_alloc&) {
+        throw Error(path + ": not enough memory to load this terrain and search it");
+    }
+    return Terrain(makeData(records, path));
+}
+
+Terrain::Terrain(std::span<const float> corners) {
+    constexpr std::size_t floatsPerTriangle = 9;
+    if (corners.empty()) {
+        throw Error("the corners hold no triangle: a terrain needs at least one");
+    }
+    if (corners.size() % floatsPerTriangle != 0) {
+        throw Error("the corners hold " + std::to_string(corners.size()) +
+                    " numbers, not a multiple of nine (P, Q and R of a triangle, each x y z)");
+    }
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        if (!std::isfinite(corners[i])) {
+            throw Error("the corners' number " + std::to_string(i) + " (triangle " +
+                        std::to_string(i / floatsPerTriangle) + ") is not a finite number");
+        }
+    }
+    std::vector<MeshRecord> records(corners.size() / floatsPerTriangle);
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        const float* c = corners.data() + k * floatsPerTriangle;
+        records[k] = {Vector3(c[0], c[1], c[2]), Vector3(c[3], c[4], c[5]),
+                      Vector3(c[6], c[7], c[8])};
+    }
+    data = makeData(records, "the corners");
+}
+
+const LoadWarnings& Terrain::warnings() const {
+    return data->warnings;
+}
+
+std::size_t Terrain::triangleCount() const {
+    return data->terrain->triangleCount();
+}
+
+Contact Terrain::sweep(const Sweep& sweep) const {
+    if (const std::optional<std::string> fault = sweepFault(sweep)) {
+        throw Error(sweepFaultMessage(std::nullopt, *fault));
+    }
+    PhysicsEngine engine = data->engine;
+    Vector3 normal;
+    const float t = engine.earliestContact(Vector3(sweep.start[0], sweep.start[1], sweep.start[2]),
+                                           Vector3(sweep.end[0], sweep.end[1], sweep.end[2]),
+                                           sweep.radius, data->terrain->getPatches(), normal);
+    return Contact{t, {normal.x, normal.y, normal.z}};
+}
+
+std::vector<Contact> Terrain::sweep(std::span<const Sweep> sweeps, unsigned threads) const {
+    for (std::size_t i = 0; i < sweeps.size(); ++i) {
+        if (const std::optional<std::string> fault = sweepFault(sweeps[i])) {
+            throw Error(sweepFaultMessage(i, *fault));
+        }
+    }
+    std::vector<Contact> contacts(sweeps.size());
+    const std::vector<Patch>& patches = data->terrain->getPatches();
+    PhysicsEngine prototype = data->engine;
+    const std::size_t chunk =
+        prototype.ordersSweeps(patches) ? orderedSweepsPerChunk : sweepsPerChunk;
+    const std::size_t chunks = (sweeps.size() + chunk - 1) / chunk;
+    const std::size_t wanted = threads > 0 ? threads : ::Terrain::usableCores();
+    const std::size_t threadCount = std::max<std::size_t>(1, std::min(wanted, chunks));
+
+    // Each thread answers the chunks it takes with an engine of its own (a copy, which
+    // shares the index); every answer depends on its own sweep alone.
+    std::atomic<std::size_t> nextChunk{0};
+    const auto takeChunks = [&] {
+        PhysicsEngine engine = prototype;
+        std::vector<::Sweep> batch;
+        std::vector<SweepAnswer> answers;
+        for (std::size_t k = nextChunk.fetch_add(1); k < chunks; k = nextChunk.fetch_add(1)) {
+            const std::size_t first = k * chunk;
+            const std::size_t last = std::min(sweeps.size(), first + chunk);
+            batch.clear();
+            for (std::size_t i = first; i < last; ++i) {
+                const Sweep& s = sweeps[i];
+                batch.push_back({Vector3(s.start[0], s.start[1], s.start[2]),
+                                 Vector3(s.end[0], s.end[1], s.end[2]), s.radius});
+            }
+            engine.earliestContacts(batch, patches, answers);
+            for (std::size_t i = first; i < last; ++i) {
+                const SweepAnswer& found = answers[i - first];
+                contacts[i] = Contact{found.t, {found.normal.x, found.normal.y, found.normal.z}};
+            }
+        }
+    };
+    std::vector<std::exception_ptr> failures(threadCount);
+    std::vector<std::thread> workers;
+    for (std::size_t w = 1; w < threadCount; ++w) {
+        try {
+            workers.emplace_back([&, w] {
+                try {
+                    takeChunks();
+                } catch (...) {
+                    failures[w] = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            // A thread that cannot start leaves its chunks to the others.
+            break;
+        }
+    }
+    try {
+        takeChunks();
+    } catch (...) {
+        failures[0] = std::current_exception();
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::bad_alloc&) {
+                throw Error("not enough memory to answer " + std::to_string(sweeps.size()) +
+                            " sweeps");
+            }
+        }
+    }
+    return contacts;
+}
+
+}  // namespace trundleball
