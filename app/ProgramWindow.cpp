@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "physics/Ball.h"
+#include "world/Patch.h"
+
 namespace {
 
 constexpr int windowWidth = 600;
@@ -24,6 +27,9 @@ void openProgramWindow(const char* title) {
     glutInitWindowSize(windowWidth, windowHeight);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     glutCreateWindow(title);
+    // With a window to draw in, the ball and the patches draw with the graphics library.
+    Ball::installPainter();
+    Patch::installPainter();
 }
 
 void createProgramWindow(const char* name) {

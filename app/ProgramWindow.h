@@ -7,7 +7,8 @@ void createProgramWindow(int& argc, char** argv, const char* title);
 
 // The two halves of it, for the program, which reads its own arguments in between:
 // initToolkit hands the command line to the toolkit, which takes its own options
-// (-display, -geometry, ...) out of argc and argv; openProgramWindow then opens the window.
+// (-display, -geometry, ...) out of argc and argv; openProgramWindow then opens the window
+// and installs the ball's and the patches' painters, so that their draw draws in it.
 void initToolkit(int& argc, char** argv);
 void openProgramWindow(const char* title);
 

@@ -12,7 +12,11 @@ constexpr int sphereStacks = 20;
 
 }  // namespace
 
-void Ball::draw(Vector3 /*lightVector*/, std::int32_t /*frameCount*/) {
+void Ball::installPainter() {
+    painter = [](const Ball& ball) { ball.paint(); };
+}
+
+void Ball::paint() const {
     const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
     // Move to the centre; the translation stays on the matrix; the frame cycle reloads it.

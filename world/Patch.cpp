@@ -20,7 +20,16 @@ std::int32_t wrappingProduct(std::int32_t k, std::int32_t c) {
 
 }  // namespace
 
+// Set by installPainter, in the drawing library.
+Patch::Painter Patch::painter = nullptr;
+
 Patch::Patch(std::int32_t colourIndex) : colourIndex(colourIndex) {}
+
+void Patch::draw(Vector3 lightVector, std::int32_t /*frameCount*/) {
+    if (painter != nullptr) {
+        painter(*this, lightVector);
+    }
+}
 
 void Patch::addTriangle(Triangle* t) {
     // A triangle is held once; adding it again changes nothing.

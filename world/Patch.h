@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "math/SceneObject.h"
 #include "math/Vector3.h"
 
 class Triangle;
@@ -13,12 +14,12 @@ class Triangle;
 // A group of terrain triangles with one colour and one axis-aligned bounding box. The
 // patch refers to its triangles and does not own them; copies get their own list of the
 // same pointers.
-class Patch {
+class Patch : public SceneObject {
   public:
     explicit Patch(std::int32_t colourIndex);
     Patch(const Patch& other) = default;
     Patch& operator=(const Patch& other) = default;
-    ~Patch() = default;
+    ~Patch() override = default;
 
     // Adds t (unless it is already there) and grows the box by its vertices.
     void addTriangle(Triangle* t);
@@ -41,10 +42,13 @@ class Patch {
     // the end point by more than radius + tolerance: then the ball cannot reach it.
     bool boxReachable(Vector3 start, Vector3 end, float radius, float tolerance) const;
 
-    // Sets the material and sends every triangle with a smoothed normal per vertex. The
-    // drawing is defined in the drawing library (PatchDrawing.cpp), which only the window
-    // program and its tests link.
-    void draw(Vector3 lightVector, std::int32_t frameCount);
+    // Sets the material and sends every triangle with a smoothed normal per vertex, by the
+    // painter that the drawing library installs (installPainter, PatchDrawing.cpp); before
+    // that, nothing. The graphics calls live there, which only the window program and its
+    // tests link, so that what searches patches links no graphics library.
+    void draw(Vector3 lightVector, std::int32_t frameCount) override;
+    // Defined in the drawing library: from then on draw draws.
+    static void installPainter();
 
     // With display lists on (the default), a patch compiles its triangles with their
     // smoothed normals into a display list on its first draw, and again only for a new
@@ -58,6 +62,11 @@ class Patch {
     Vector3 boxMin;
     Vector3 boxMax;
     std::vector<Triangle*> triangles;
+
+    // The graphics calls of draw (PatchDrawing.cpp).
+    void paint(Vector3 lightVector);
+    using Painter = void (*)(Patch&, Vector3 lightVector);
+    static Painter painter;
 
     struct DisplayList;
     // Sends every triangle, each vertex with its smoothed normal toward the light.

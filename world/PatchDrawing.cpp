@@ -32,7 +32,11 @@ void Patch::setDisplayListsEnabled(bool on) {
     displayListsEnabled = on;
 }
 
-void Patch::draw(Vector3 lightVector, std::int32_t /*frameCount*/) {
+void Patch::installPainter() {
+    painter = [](Patch& patch, Vector3 lightVector) { patch.paint(lightVector); };
+}
+
+void Patch::paint(Vector3 lightVector) {
     // One material for the whole patch, front and back.
     const std::array<float, 4> colour = materialColour();
     glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, colour.data());
