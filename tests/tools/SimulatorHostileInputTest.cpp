@@ -13,6 +13,7 @@
 #include <ios>
 #include <istream>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
@@ -47,8 +48,12 @@ std::string meshPath() {
     return path;
 }
 
+// An `error` of HostileInput that is no errno: the memory runs out while reading.
+constexpr int outOfMemory = -1;
+
 // Input that is `head`, then (when `endless`) `tail` repeated without end, then (when
-// `error` is not 0) a read error of the system, thrown as a file buffer throws it. It
+// `error` is not 0) a read error of the system, thrown as a file buffer throws it (or
+// std::bad_alloc, for outOfMemory). It
 // says it has bytes waiting, as a pipe with data in it does, and counts the bytes taken.
 class HostileInput : public std::streambuf {
   public:
@@ -70,6 +75,9 @@ class HostileInput : public std::streambuf {
             return traits_type::to_int_type(*gptr());
         }
         if (atEnd()) {
+            if (error == outOfMemory) {
+                throw std::bad_alloc();
+            }
             if (error != 0) {
                 throw std::ios_base::failure("read error",
                                              std::error_code(error, std::generic_category()));
@@ -216,6 +224,10 @@ TEST(SimulatorHostileInput, EachEndsWithOneLineAndStatusOne) {
          std::string("standard input, line 1: cannot read: ") + std::strerror(EISDIR)},
         {"a read error after two lines", repeated(dropLine, 2), "", false, EIO, 2,
          std::string("standard input, line 3: cannot read: ") + std::strerror(EIO)},
+        // (The lines read before it are not answered: the memory to do so ran out.)
+        {"the memory running out while reading, after two lines", repeated(dropLine, 2), "",
+         false, outOfMemory, 0,
+         "standard input: not enough memory to answer the sweep lines"},
         {"a read error inside the third line", repeated(dropLine, 2) + "1 1 1", "", false, EIO,
          2, std::string("standard input, line 3: cannot read: ") + std::strerror(EIO)},
     };
