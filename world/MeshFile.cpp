@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <ios>
 #include <fstream>
+#include <ios>
 #include <istream>
 #include <sstream>
 #include <streambuf>

@@ -130,12 +130,14 @@ float hostileCoordinate(std::mt19937& random, double scale) {
 std::vector<Patch> farOutPatches(TriangleSet& triangles) {
     GridTerrain field;
     addHeightField(field, 12, 3.0f, 1.2e8f, -4.0e7f, [](int i, int j) {
-        return 5.0f * std::sin(0.7f * static_cast<float>(i)) * std::cos(0.4f * static_cast<float>(j));
+        return 5.0f * std::sin(0.7f * static_cast<float>(i)) *
+               std::cos(0.4f * static_cast<float>(j));
     });
     std::vector<Patch> patches{Patch(0)};
     for (int i = 0; i < field.patch.triangleCount(); ++i) {
         const Triangle& t = *field.patch.getTriangle(i);
-        patches.front().addTriangle(&triangles.add(*t.getVertex(0), *t.getVertex(1), *t.getVertex(2)));
+        patches.front().addTriangle(
+            &triangles.add(*t.getVertex(0), *t.getVertex(1), *t.getVertex(2)));
     }
     triangles.linkNeighbours();
     return patches;
@@ -182,9 +184,10 @@ TEST(SweepLimits, SweepsReachingTheRangeOfFloatsGiveThePlainScansBits) {
             // overflow; the others at scales from 1 up, a few in a hundred of each decade.
             const double largest = std::numeric_limits<float>::max();
             const double scale =
-                q % 2 == 0 ? largest
-                           : std::min(largest, std::pow(10.0, std::uniform_real_distribution<double>(
-                                                                  0.0, 38.6)(random)));
+                q % 2 == 0
+                    ? largest
+                    : std::min(largest, std::pow(10.0, std::uniform_real_distribution<double>(
+                                                           0.0, 38.6)(random)));
             const Vector3 start(hostileCoordinate(random, scale), hostileCoordinate(random, scale),
                                 hostileCoordinate(random, scale));
             const Vector3 end(hostileCoordinate(random, scale), hostileCoordinate(random, scale),

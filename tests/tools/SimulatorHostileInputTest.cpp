@@ -211,13 +211,13 @@ TEST(SimulatorHostileInput, EachEndsWithOneLineAndStatusOne) {
          "standard input, line 1: longer than 4096 bytes"},
         {"an endless line of blanks after two lines", repeated(dropLine, 2), " ", true, 0, 2,
          tooLong},
-        {"an endless line of digits and blanks after two lines", repeated(dropLine, 2), "1 ",
-         true, 0, 2, tooLong},
-        {"a line one byte too long, with its line end", repeated(dropLine, 2) +
-         paddedDrop(longestLine + 1) + dropLine, "", false, 0, 2, tooLong},
+        {"an endless line of digits and blanks after two lines", repeated(dropLine, 2), "1 ", true,
+         0, 2, tooLong},
+        {"a line one byte too long, with its line end",
+         repeated(dropLine, 2) + paddedDrop(longestLine + 1) + dropLine, "", false, 0, 2, tooLong},
         {"a line one byte too long at the end, without one",
-         repeated(dropLine, 2) + paddedDrop(longestLine + 1).substr(0, longestLine + 1), "",
-         false, 0, 2, tooLong},
+         repeated(dropLine, 2) + paddedDrop(longestLine + 1).substr(0, longestLine + 1), "", false,
+         0, 2, tooLong},
         {"endless lines that are each too long", "", paddedDrop(longestLine * 3), true, 0, 0,
          "standard input, line 1: longer than 4096 bytes"},
         {"a read error at once (a directory)", "", "", false, EISDIR, 0,
@@ -225,11 +225,10 @@ TEST(SimulatorHostileInput, EachEndsWithOneLineAndStatusOne) {
         {"a read error after two lines", repeated(dropLine, 2), "", false, EIO, 2,
          std::string("standard input, line 3: cannot read: ") + std::strerror(EIO)},
         // (The lines read before it are not answered: the memory to do so ran out.)
-        {"the memory running out while reading, after two lines", repeated(dropLine, 2), "",
-         false, outOfMemory, 0,
-         "standard input: not enough memory to answer the sweep lines"},
-        {"a read error inside the third line", repeated(dropLine, 2) + "1 1 1", "", false, EIO,
-         2, std::string("standard input, line 3: cannot read: ") + std::strerror(EIO)},
+        {"the memory running out while reading, after two lines", repeated(dropLine, 2), "", false,
+         outOfMemory, 0, "standard input: not enough memory to answer the sweep lines"},
+        {"a read error inside the third line", repeated(dropLine, 2) + "1 1 1", "", false, EIO, 2,
+         std::string("standard input, line 3: cannot read: ") + std::strerror(EIO)},
     };
     for (const HostileCase& c : cases) {
         for (const char* threads : {"1", "3"}) {
@@ -265,8 +264,9 @@ TEST(SimulatorHostileInput, OutputThatCannotBeWrittenIsSaidInOneLine) {
         for (const std::size_t room : {std::size_t{0}, std::size_t{100000}}) {
             SCOPED_TRACE(std::string(std::strerror(error)) + " after " + std::to_string(room) +
                          " bytes");
-            const std::string message = std::string("trundleball-sim: cannot write its output "
-                                                    "(standard output): ") +
+            const std::string message = std::string(
+                                            "trundleball-sim: cannot write its output "
+                                            "(standard output): ") +
                                         std::strerror(error) + "\n";
             {
                 HostileInput none("", "", false, 0);
@@ -279,8 +279,8 @@ TEST(SimulatorHostileInput, OutputThatCannotBeWrittenIsSaidInOneLine) {
             for (const char* threads : {"1", "3"}) {
                 HostileInput endless("", dropLine, true, 0);
                 FailingOutput output(error, room);
-                const Outcome r = runSim({"sweep", "--mesh", meshPath(), "--threads", threads},
-                                         endless, &output);
+                const Outcome r =
+                    runSim({"sweep", "--mesh", meshPath(), "--threads", threads}, endless, &output);
                 EXPECT_EQ(r.status, 1);
                 EXPECT_EQ(r.err, message);
                 EXPECT_LT(endless.taken, mostBytesTakenAfterAFailedWrite);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <ios>
-#include <system_error>
 #include <streambuf>
+#include <system_error>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -2,24 +2,24 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <istream>
 #include <memory>
 #include <new>
-#include <stdexcept>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "InputLines.h"
 #include "NumberText.h"
-#include "SweepLine.h"
 #include "SimOptions.h"
 #include "SweepAnswering.h"
+#include "SweepLine.h"
 #include "math/Vector3.h"
 #include "physics/Ball.h"
 #include "physics/PhysicsEngine.h"
@@ -253,8 +253,8 @@ int answerSweeps(const SimOptions& options, const std::vector<Patch>& patches,
             return refuseLine();
         }
         if (read == InputLines::Read::lineTooLong) {
-            fault = "standard input, line " + std::to_string(answered + 1) + ": " +
-                    sweepLineTooLong();
+            fault =
+                "standard input, line " + std::to_string(answered + 1) + ": " + sweepLineTooLong();
             return refuseLine();
         }
         if (read == InputLines::Read::readFailed) {
