@@ -46,6 +46,21 @@ constexpr double acrossLengthReaches = 2.0;
 constexpr int clippedRows = 64;
 constexpr int clippedRowCells = 8;
 
+// The contact tests run on floats. They take the ball's offsets from a triangle's vertices,
+// turn them into the triangle's frames, and square them; the root solver squares the
+// products again (b * b - 4 a c). Near the range of floats these overflow to infinity or
+// NaN, where no rounding bound of docs/collision-search.md (I4) holds and a test can report
+// a contact that the exact geometry does not have: such a query gets every triangle, as
+// the plain scan tests them. With S the largest coordinate of the segment's ends and V
+// that of the bounded triangles' vertices, every offset (at most S + V), displacement (at
+// most 2 S), frame coordinate (three products with a rotation's entries, at most about
+// 3.01 (S + V)) and difference of two of them (the edge test's motion in its frame, about
+// 6.02 (S + V)) is at most F = floatOffsetFactor (S + V); every coefficient and
+// discriminant of a test is at most 72 (F^2 + r^2)^2 (the vertex test's 36 F^4 + 12 F^2
+// (3 F^2 + r^2)), and floatQuarticFactor = 128 leaves room for the roundings on the way.
+constexpr double floatOffsetFactor = 8.0;
+constexpr double floatQuarticFactor = 128.0;
+
 std::vector<const Triangle*> trianglesOf(const Patch& patch) {
     std::vector<const Triangle*> triangles;
     for (int i = 0; i < patch.triangleCount(); ++i) {
@@ -315,6 +330,18 @@ void CollisionGrid::setQuery(Query& query, Vector3 start, Vector3 end, float rad
 
     // How far from the segment any test can report a contact.
     query.reach = std::max(query.localReach, query.vertexReach);
+
+    // Whether every value of the float tests stays finite (see floatOffsetFactor).
+    double segmentScale = 0.0;
+    double vertexScale = 0.0;
+    for (int a = 0; a < 3; ++a) {
+        segmentScale = std::max({segmentScale, std::fabs(query.lo[a]), std::fabs(query.hi[a])});
+        vertexScale = std::max(vertexScale, axisVertexScale[a]);
+    }
+    const double offsetBound = floatOffsetFactor * (segmentScale + vertexScale);
+    const double squares = offsetBound * offsetBound + query.radius * query.radius;
+    query.floatsFinite =
+        floatQuarticFactor * squares * squares <= double{std::numeric_limits<float>::max()};
 }
 
 std::uint32_t CollisionGrid::localityKey(Vector3 start, Vector3 end) const {
@@ -511,10 +538,10 @@ void CollisionGrid::candidates(Vector3 start, Vector3 end, float radius, float i
         reach.edgeHi[a] = query.hi[a] + edgeReach;
     }
 
-    // A query that is not finite gets every triangle, with no bound, as the plain scan
-    // would test them.
+    // A query that is not finite, or whose float tests may overflow, gets every triangle,
+    // with no bound, as the plain scan would test them.
     if (!std::isfinite(query.reach) || !std::isfinite(query.margin) || !start.isFinite() ||
-        !end.isFinite()) {
+        !end.isFinite() || !query.floatsFinite) {
         for (std::int32_t i = 0; i < count; ++i) {
             out.push_back({i, true, 0.0});
         }

@@ -148,6 +148,9 @@ class CollisionGrid {
         // |radius| and the face and edge tests' linear rounding bound.
         double radius;
         double linear;
+        // Whether no value of the float tests of a bounded triangle can overflow: only then
+        // do the rounding bounds hold (docs/collision-search.md, I5).
+        bool floatsFinite;
         // Whether the candidates' bounds are taken (not for a short segment).
         bool bounded;
         // Whether the boxes of binned triangles are first rejected by their distance

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ios>
 #include <istream>
 #include <sstream>
 #include <streambuf>
@@ -71,6 +72,8 @@ class WordReader {
     }
 
     std::size_t lastWordLine() const { return wordLine; }
+    // The line that reading has come to.
+    std::size_t currentLine() const { return line; }
 
   private:
     std::streambuf* buffer;
@@ -87,6 +90,16 @@ std::string notANumber(const std::string& word) {
         reason += " (the file starts with a UTF-8 byte-order mark: save it without one)";
     }
     return reason;
+}
+
+// Why the stream could not be read (a read error of the system, such as EIO or EISDIR,
+// which the file buffer throws as an ios_base::failure carrying errno).
+std::string readFailure(const std::ios_base::failure& failure) {
+    const std::error_code& code = failure.code();
+    if (code.category() == std::generic_category() || code.category() == std::system_category()) {
+        return "cannot read: " + code.message();
+    }
+    return std::string("cannot read: ") + failure.what();
 }
 
 std::string recordsNeeded(RecordCount count) {
@@ -118,7 +131,14 @@ std::vector<MeshRecord> readMeshRecords(std::istream& in, const std::string& fil
     while (count != RecordCount::terrainFile || records.size() < terrainFileRecords) {
         const std::size_t recordNumber = records.size() + 1;
         for (std::size_t k = 0; k < numbersPerRecord; ++k) {
-            if (!reader.next(word)) {
+            bool more = false;
+            try {
+                more = reader.next(word);
+            } catch (const std::ios_base::failure& failure) {
+                throw MeshFileError(fileName, recordNumber, reader.currentLine(),
+                                    readFailure(failure));
+            }
+            if (!more) {
                 const bool atBoundary = k == 0;
                 if (atBoundary && count == RecordCount::atLeastOne && !records.empty()) {
                     return records;

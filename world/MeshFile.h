@@ -25,9 +25,9 @@ enum class RecordCount {
     atLeastOne,
 };
 
-// A mesh that cannot be used: a file that does not open, a number that does not read as
-// a finite float, or too few records. what() is one line naming the file and, where they
-// are known, the record and the line.
+// A mesh that cannot be used: a file that does not open or cannot be read, a number that
+// does not read as a finite float, or too few records. what() is one line naming the file
+// and, where they are known, the record and the line.
 class MeshFileError : public std::runtime_error {
   public:
     // record and line count from 1; 0 when the fault is not in a record (an unopened file).
@@ -50,7 +50,8 @@ class MeshFileError : public std::runtime_error {
 // digits, optional fraction, optional exponent) whose value is a finite float; a word
 // such as "1.5x", "nan" or "1e39" is refused. All records are read before the caller
 // builds anything from them. fileName only names the stream in messages.
-// Throws MeshFileError.
+// Throws MeshFileError, also for a read error of the stream (an ios_base::failure of its
+// buffer), with the system's reason.
 std::vector<MeshRecord> readMeshRecords(std::istream& in, const std::string& fileName,
                                         RecordCount count);
 

@@ -3,8 +3,10 @@
 #include <array>
 #include <cstdlib>
 #include <fstream>
+#include <ios>
 #include <iostream>
 #include <new>
+#include <stdexcept>
 #include <streambuf>
 #include <string>
 
@@ -28,16 +30,21 @@ std::string& instanceMeshPath() {
 }
 RecordCount instanceRecordCount = RecordCount::terrainFile;
 
-// Whether anything but white space follows in the stream.
+// Whether anything but white space follows in the stream. What cannot be read (a read
+// error of the system, which the buffer throws) follows too, and is not read either.
 bool moreTextFollows(std::istream& in) {
     std::streambuf* buffer = in.rdbuf();
     if (buffer == nullptr) {
         return false;
     }
-    for (int c = buffer->sgetc(); c != std::char_traits<char>::eof(); c = buffer->snextc()) {
-        if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') {
-            return true;
+    try {
+        for (int c = buffer->sgetc(); c != std::char_traits<char>::eof(); c = buffer->snextc()) {
+            if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') {
+                return true;
+            }
         }
+    } catch (const std::ios_base::failure&) {
+        return true;
     }
     return false;
 }
@@ -68,6 +75,14 @@ World* World::instance() {
             std::exit(1);
         } catch (const std::bad_alloc&) {
             exitForMemory();
+        } catch (const std::length_error&) {
+            // A size beyond what a vector can hold: memory too.
+            exitForMemory();
+        } catch (const std::exception& error) {
+            // Whatever else loading throws ends as one line naming the file, not an abort.
+            std::cerr << "trundleball: " << instanceMeshPath() << ": cannot load: " << error.what()
+                      << std::endl;
+            std::exit(1);
         }
     }();
     return world;

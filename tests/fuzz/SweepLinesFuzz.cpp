@@ -255,8 +255,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         from = to + 1;
 
         float expected[7];
-        // A negative radius is refused (-0 is not negative).
-        const bool readable = readsAsSevenFiniteNumbers(line, expected) && !(expected[6] < 0.0f);
+        // A negative radius is refused (-0 is not negative), and so is a line longer than
+        // the sweep mode's bound, whatever it holds.
+        const bool readable = line.size() <= longestSweepLine &&
+                              readsAsSevenFiniteNumbers(line, expected) && !(expected[6] < 0.0f);
         const std::optional<SweepLine> query = parseSweepLine(line);
         FUZZ_CHECK(query.has_value() == readable,
                    "a line reads exactly when it holds seven finite numbers, the radius not "

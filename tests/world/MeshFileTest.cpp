@@ -9,9 +9,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ios>
 #include <ostream>
 #include <sstream>
+#include <streambuf>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "support/CaseName.h"
@@ -233,6 +236,57 @@ TEST(MeshFile, AFileThatDoesNotOpenGivesTheSystemsReason) {
         FAIL() << "a directory was read";
     } catch (const MeshFileError& error) {
         EXPECT_NE(std::string(error.what()).find(std::strerror(EISDIR)), std::string::npos);
+    }
+}
+
+// Text whose reading fails with a system error after `good` bytes, as a file buffer's does
+// (it throws, with errno): the disk's EIO, a directory's EISDIR.
+class FailingBuffer : public std::streambuf {
+  public:
+    FailingBuffer(std::string good, int error) : text(std::move(good)), error(error) {}
+
+  protected:
+    int_type underflow() override {
+        if (gptr() == nullptr) {
+            setg(text.data(), text.data(), text.data() + text.size());
+            if (!text.empty()) {
+                return traits_type::to_int_type(text[0]);
+            }
+        }
+        throw std::ios_base::failure("read error", std::error_code(error, std::generic_category()));
+    }
+
+  private:
+    std::string text;
+    int error;
+};
+
+TEST(MeshFile, AReadErrorGivesTheSystemsReasonWithTheRecordAndLine) {
+    struct Case {
+        const char* what;
+        std::string good;
+        int error;
+        std::size_t record;
+        std::size_t line;
+    };
+    const Case cases[] = {
+        {"at the first byte", "", EIO, 1, 1},
+        {"a directory", "", EISDIR, 1, 1},
+        {"inside record 3, on line 4", records(2) + "\n" + "3.0 3.1", EIO, 3, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FailingBuffer buffer(c.good, c.error);
+        std::istream in(&buffer);
+        try {
+            readMeshRecords(in, "disk.txt", RecordCount::atLeastOne);
+            FAIL() << "no error";
+        } catch (const MeshFileError& error) {
+            EXPECT_EQ(error.record(), c.record);
+            EXPECT_EQ(error.line(), c.line);
+            EXPECT_EQ(error.reason(), std::string("cannot read: ") + std::strerror(c.error));
+            EXPECT_EQ(std::string(error.what()).find('\n'), std::string::npos);
+        }
     }
 }
 

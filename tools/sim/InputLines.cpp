@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ios>
 #include <streambuf>
+#include <system_error>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -54,31 +56,58 @@ void InputLines::reserveMore(std::size_t more) {
     capacity = grown;
 }
 
+void InputLines::noteFailure(const std::ios_base::failure& error) {
+    // The file buffer throws a read error of the system (EIO, EISDIR, ...) with its errno.
+    if (error.code().category() == std::generic_category() ||
+        error.code().category() == std::system_category()) {
+        failure = error.code().message();
+    } else {
+        failure = error.what();
+    }
+}
+
 InputLines::Read InputLines::readWaiting(std::streambuf& in, std::size_t wanted) {
-    while (lineEnds.size() < wanted) {
-        // What the stream can give without waiting: its own buffer, else what the pipe,
-        // terminal or file behind it holds (0 or -1 when that is nothing or not known).
-        const std::streamsize waiting = in.in_avail();
-        if (waiting <= 0) {
-            return Read::inputWaits;
+    // A line begun too long is noted once it is: nothing more is read after it.
+    if (used - begunLine() > longestLine) {
+        return Read::lineTooLong;
+    }
+    try {
+        while (lineEnds.size() < wanted && begunLine() < blockBytes) {
+            // What the stream can give without waiting: its own buffer, else what the pipe,
+            // terminal or file behind it holds (0 or -1 when that is nothing or not known).
+            const std::streamsize waiting = in.in_avail();
+            if (waiting <= 0) {
+                return Read::inputWaits;
+            }
+            const std::size_t asked = std::min(static_cast<std::size_t>(waiting), readPiece);
+            reserveMore(asked);
+            const std::streamsize got =
+                in.sgetn(bytes.get() + used, static_cast<std::streamsize>(asked));
+            if (got <= 0) {
+                return Read::inputWaits;
+            }
+            const std::size_t from = used;
+            used += static_cast<std::size_t>(got);
+            findLineEnds(bytes.get(), from, used, lineEnds);
+            if (used - begunLine() > longestLine) {
+                return Read::lineTooLong;
+            }
         }
-        const std::size_t asked = std::min(static_cast<std::size_t>(waiting), readPiece);
-        reserveMore(asked);
-        const std::streamsize got =
-            in.sgetn(bytes.get() + used, static_cast<std::streamsize>(asked));
-        if (got <= 0) {
-            return Read::inputWaits;
-        }
-        const std::size_t from = used;
-        used += static_cast<std::size_t>(got);
-        findLineEnds(bytes.get(), from, used, lineEnds);
+    } catch (const std::ios_base::failure& error) {
+        noteFailure(error);
+        return Read::readFailed;
     }
     return Read::blockFull;
 }
 
 bool InputLines::waitForInput(std::streambuf& in) {
-    if (in.sgetc() != std::streambuf::traits_type::eof()) {
-        return true;
+    try {
+        if (in.sgetc() != std::streambuf::traits_type::eof()) {
+            return true;
+        }
+    } catch (const std::ios_base::failure& error) {
+        noteFailure(error);
+        return false;
     }
     if (used > begunLine()) {
         reserveMore(1);

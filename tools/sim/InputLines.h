@@ -1,8 +1,9 @@
 #pragma once
 
 #include <cstddef>
-#include <iosfwd>
+#include <ios>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -10,19 +11,39 @@
 // kept side by side in one buffer, which stays from block to block: reading a line costs no
 // allocation and no call per line. The lines are those std::getline gives: each up to a
 // line end '\n' (not included), and a last one without a line end once the input ends.
+//
+// Whatever the input, a block holds at most about blockBytes (and one piece read) besides
+// a line begun: a line begun that grows longer than the longest line allowed stops the
+// reading at once (lineTooLong), so that an endless line is neither kept whole nor copied
+// from block to block.
 class InputLines {
   public:
     enum class Read {
-        blockFull,    // the block holds the lines asked for (or a few more)
+        blockFull,    // the block holds the lines asked for (or a few more), or blockBytes
         inputWaits,   // nothing more is waiting: the stream would have to wait for it
+        lineTooLong,  // the line begun is longer than the longest line allowed
+        readFailed,   // the stream could not be read: readFailure() says why
     };
 
+    // Bytes of whole lines after which a block is full whatever the number of its lines:
+    // a block of lines near the longest allowed stays this small (about 1,000 lines of
+    // 4096 bytes), while one of the usual lines of a few dozen bytes is full by its lines
+    // long before.
+    static constexpr std::size_t blockBytes = std::size_t{4} << 20;
+
+    // longestLine: the bytes before its line end that a line may hold at most.
+    explicit InputLines(std::size_t longestLine = std::size_t(-1)) : longestLine(longestLine) {}
+
     // Reads what the stream has waiting, without ever waiting for more, until the block
-    // holds at least `wanted` whole lines or nothing more is waiting.
+    // holds at least `wanted` whole lines (or blockBytes), nothing more is waiting, the
+    // line begun is too long or the stream cannot be read.
     Read readWaiting(std::streambuf& in, std::size_t wanted);
-    // Waits until the stream has more (true), or has ended (false); at the end a line
-    // begun without a line end becomes a whole line of this block.
+    // Waits until the stream has more (true), or has ended or cannot be read (false, and
+    // then readFailure() tells which); at the end a line begun without a line end becomes
+    // a whole line of this block.
     bool waitForInput(std::streambuf& in);
+    // Why the stream could not be read (the system's reason), or empty when it could.
+    const std::string& readFailure() const { return failure; }
 
     // Whole lines.
     std::size_t size() const { return lineEnds.size(); }
@@ -36,6 +57,9 @@ class InputLines {
     void continueInto(InputLines& next);
 
   private:
+    // Notes why the stream cannot be read.
+    void noteFailure(const std::ios_base::failure& error);
+
     // Makes room for `more` bytes after the used ones.
     void reserveMore(std::size_t more);
     // The start of the line begun after the whole lines.
@@ -48,4 +72,6 @@ class InputLines {
     std::size_t capacity = 0;
     // Where each whole line's '\n' is in bytes.
     std::vector<std::size_t> lineEnds;
+    std::size_t longestLine;
+    std::string failure;
 };

@@ -20,7 +20,8 @@ constexpr const char* usageText =
     "\n"
     "run    steps the ball on the terrain and prints step,px,py,pz,vx,vy,vz after each step\n"
     "sweep  reads lines \"sx sy sz ex ey ez r\" from standard input and prints, per line,\n"
-    "       t,nx,ny,nz: the earliest contact over all patches and its normal\n"
+    "       t,nx,ny,nz: the earliest contact over all patches and its normal (a line\n"
+    "       holds at most 4096 bytes)\n"
     "\n"
     "  --mesh FILE       terrain in the mesh-file format (default ./testfile.txt)\n"
     "  --ball PX PY PZ VX VY VZ\n"
@@ -34,8 +35,9 @@ constexpr const char* usageText =
     "                    process may run on; 1 answers them on the main thread alone)\n"
     "  --help            prints this text\n"
     "\n"
-    "exit status: 0 done; 1 the terrain or an input line cannot be used, or the memory runs\n"
-    "out (one line on standard error says which and why); 2 the command line is wrong\n";
+    "exit status: 0 done; 1 the terrain, standard input or an input line cannot be used,\n"
+    "standard output cannot be written, or the memory runs out (one line on standard error\n"
+    "says which and why); 2 the command line is wrong\n";
 
 // A usage error found after CLI11 has read the words: reported like CLI11's own.
 CLI::ValidationError badValue(const std::string& option, const std::string& text,

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <istream>
 #include <memory>
 #include <new>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "NumberText.h"
 #include "SimOptions.h"
 #include "SweepAnswering.h"
+#include "SweepLine.h"
 #include "math/Vector3.h"
 #include "physics/Ball.h"
 #include "physics/PhysicsEngine.h"
@@ -54,6 +58,16 @@ struct RunSummary {
     std::uint64_t mostTrianglesInOneStep = 0;
     Clock::duration wallTime{};
 };
+
+// Says in one line that the rows could not be written (standard output on a full disk, or
+// closed), with the system's reason: errno of the write that failed, read before anything
+// else can change it (the stream stops writing after its first failure).
+int refuseOutput(std::ostream& err) {
+    const int reason = errno;
+    err << "trundleball-sim: cannot write its output (standard output): "
+        << (reason != 0 ? std::strerror(reason) : "the write failed") << std::endl;
+    return 1;
+}
 
 void flushBlock(std::string& text, std::ostream& out, bool always) {
     if (always || text.size() >= outputBlock) {
@@ -116,23 +130,34 @@ int run(const SimOptions& options, const std::vector<Patch>& patches, PhysicsEng
         appendRow(text, {ball.position.x, ball.position.y, ball.position.z, ball.velocity.x,
                          ball.velocity.y, ball.velocity.z});
         flushBlock(text, out, false);
+        // A run whose rows go nowhere ends at the first that does not.
+        if (!out) {
+            return refuseOutput(err);
+        }
     }
     flushBlock(text, out, true);
     out.flush();
+    if (!out) {
+        return refuseOutput(err);
+    }
     summary.steps = static_cast<std::uint64_t>(options.steps);
     summary.wallTime = Clock::now() - started;
     if (options.stats) {
         writeSummary(err, "step", summary, engine.getStats());
     }
-    return out ? 0 : 1;
+    return 0;
 }
 
-int sweep(const SimOptions& options, const std::vector<Patch>& patches, PhysicsEngine& engine,
-          RunSummary summary, std::istream& in, std::ostream& out, std::ostream& err) {
+int answerSweeps(const SimOptions& options, const std::vector<Patch>& patches,
+                 PhysicsEngine& engine, RunSummary summary, std::istream& in, std::ostream& out,
+                 std::ostream& err) {
     const Clock::time_point started = Clock::now();
     std::streambuf& input = *in.rdbuf();
     out << "t,nx,ny,nz\n";
     out.flush();
+    if (!out) {
+        return refuseOutput(err);
+    }
     // The lines are answered a block at a time, which lets the engine take the sweeps of a
     // part of a block in an order of its own (see earliestContacts), and lets the threads
     // take parts of it; the rows keep the lines' order. With more than one thread a full
@@ -140,13 +165,18 @@ int sweep(const SimOptions& options, const std::vector<Patch>& patches, PhysicsE
     // the rows of the one before, and then joins in.
     const std::size_t threads =
         options.threads > 0 ? options.threads : std::max<std::size_t>(1, Terrain::usableCores());
+    // The block being read, the one being answered meanwhile, and a spare one. Each holds
+    // at most about InputLines::blockBytes and a line begun of at most longestSweepLine
+    // bytes, so that the memory does not grow with the input. They outlive the answering:
+    // a return or an exception while a block is in flight leaves the workers to end it
+    // (the destructor joins them) on lines that are still there.
+    InputLines filling(longestSweepLine);
+    InputLines inFlight(longestSweepLine);
+    InputLines spare(longestSweepLine);
     SweepAnswering answering(engine, threads, patches);
-    // The block being read, the one being answered meanwhile, and a spare one.
-    InputLines filling;
-    InputLines inFlight;
-    InputLines spare;
     std::uint64_t answered = 0;
     std::string fault;
+    // After the rows of the lines before it: a line that cannot be read ends the mode.
     const auto refuseLine = [&] {
         answering.writeRows(out);
         out.flush();
@@ -155,13 +185,40 @@ int sweep(const SimOptions& options, const std::vector<Patch>& patches, PhysicsE
             << std::endl;
         return 1;
     };
+    // After the rows of the lines read whole: the input that could not be read.
+    const auto refuseInput = [&](const std::string& why) {
+        answering.writeRows(out);
+        out.flush();
+        err << "trundleball-sim: standard input, line " << answered + 1 << ": cannot read: " << why
+            << std::endl;
+        return 1;
+    };
+    // Writes the rows kept; false (after the message) when they cannot be written, which
+    // ends the mode at once, however much input follows.
+    int outputStatus = 0;
+    const auto writeRows = [&](bool flush) {
+        answering.writeRows(out);
+        if (flush) {
+            out.flush();
+        }
+        if (!out) {
+            outputStatus = refuseOutput(err);
+            return false;
+        }
+        return true;
+    };
     // Starts answering the block's whole lines, numbered on from the lines before.
     const auto startAnswering = [&](const InputLines& block) {
         answering.start(block, answered);
         answered += block.size();
     };
-    // Answers the whole lines of `filling` and writes their rows; a line begun stays.
+    // Answers the whole lines of `filling` and writes their rows; a line begun stays. A
+    // block of no whole line is left as it is: a long line that arrives in many pieces is
+    // not copied from block to block each time the input pauses.
     const auto answerFilling = [&] {
+        if (filling.size() == 0) {
+            return true;
+        }
         startAnswering(filling);
         const bool readable = answering.finish(fault);
         filling.continueInto(spare);
@@ -177,6 +234,8 @@ int sweep(const SimOptions& options, const std::vector<Patch>& patches, PhysicsE
     // out. While input streams, the blocks fill as before.
     while (true) {
         const InputLines::Read read = filling.readWaiting(input, sweepBlock);
+        // (Kept before the block's whole lines move on with answerFilling.)
+        const std::string readFailure = filling.readFailure();
         if (!answering.finish(fault)) {
             return refuseLine();
         }
@@ -184,18 +243,36 @@ int sweep(const SimOptions& options, const std::vector<Patch>& patches, PhysicsE
             std::swap(inFlight, filling);
             inFlight.continueInto(filling);
             startAnswering(inFlight);
-            answering.writeRows(out);
+            if (!writeRows(false)) {
+                return outputStatus;
+            }
             continue;
         }
         answering.writeRows(out);
         if (!answerFilling()) {
             return refuseLine();
         }
+        if (read == InputLines::Read::lineTooLong) {
+            fault =
+                "standard input, line " + std::to_string(answered + 1) + ": " + sweepLineTooLong();
+            return refuseLine();
+        }
+        if (read == InputLines::Read::readFailed) {
+            return refuseInput(readFailure);
+        }
         if (read == InputLines::Read::blockFull) {
+            if (!writeRows(false)) {
+                return outputStatus;
+            }
             continue;
         }
-        out.flush();
+        if (!writeRows(true)) {
+            return outputStatus;
+        }
         if (!filling.waitForInput(input)) {
+            if (!filling.readFailure().empty()) {
+                return refuseInput(filling.readFailure());
+            }
             // The last line, when it has no line end.
             if (!answerFilling()) {
                 return refuseLine();
@@ -203,7 +280,9 @@ int sweep(const SimOptions& options, const std::vector<Patch>& patches, PhysicsE
             break;
         }
     }
-    out.flush();
+    if (!writeRows(true)) {
+        return outputStatus;
+    }
     summary.steps = answered;
     summary.mostTrianglesInOneStep = answering.mostTrianglesInOneSweep();
     summary.wallTime = Clock::now() - started;
@@ -212,7 +291,22 @@ int sweep(const SimOptions& options, const std::vector<Patch>& patches, PhysicsE
         stats.add(answering.stats());
         writeSummary(err, "sweep", summary, stats);
     }
-    return out ? 0 : 1;
+    return 0;
+}
+
+// The sweep mode. The memory it runs out of, past the terrain's, is that of its lines:
+// the message names them, not the terrain.
+int sweep(const SimOptions& options, const std::vector<Patch>& patches, PhysicsEngine& engine,
+          RunSummary summary, std::istream& in, std::ostream& out, std::ostream& err) {
+    try {
+        return answerSweeps(options, patches, engine, summary, in, out, err);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    out.flush();
+    err << "trundleball-sim: standard input: not enough memory to answer the sweep lines"
+        << std::endl;
+    return 1;
 }
 
 int simulate(const SimOptions& options, std::istream& in, std::ostream& out, std::ostream& err) {
@@ -281,12 +375,20 @@ int runSimulator(int argc, const char* const* argv, std::istream& in, std::ostre
     }
     // A terrain too large for the memory at hand (its triangles, or the collision search's
     // data over them) is an error of that file, not an abort.
+    const std::string& meshPath = commandLine.options->meshPath;
     try {
         return simulate(*commandLine.options, in, out, err);
     } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+        // A size beyond what a vector can hold: memory too.
+    } catch (const std::exception& error) {
+        // Whatever else loading throws ends as one line naming the file, not an abort.
         out.flush();
-        err << "trundleball-sim: " << commandLine.options->meshPath
-            << ": not enough memory to load this terrain and search it" << std::endl;
+        err << "trundleball-sim: " << meshPath << ": cannot load: " << error.what() << std::endl;
         return 1;
     }
+    out.flush();
+    err << "trundleball-sim: " << meshPath
+        << ": not enough memory to load this terrain and search it" << std::endl;
+    return 1;
 }

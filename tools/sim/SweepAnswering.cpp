@@ -86,6 +86,11 @@ bool SweepAnswering::finish(std::string& fault) {
         workerLeft.wait(guard, [this] { return chunksDone.load() == chunkCount; });
     }
     block = nullptr;
+    if (thrown) {
+        std::exception_ptr failure;
+        std::swap(failure, thrown);
+        std::rethrow_exception(failure);
+    }
     for (std::size_t k = 0; k < chunkCount; ++k) {
         ChunkRows& chunk = chunks[k];
         ready[readyCount++].swap(chunk.rows);
@@ -148,7 +153,16 @@ void SweepAnswering::takeChunks(ThreadState& state) {
         if (chunk >= chunkCount) {
             return;
         }
-        answerChunk(chunk, state);
+        // An exception may not leave a worker (it would end the process): it is kept for
+        // finish, and the chunk counts as done, so that nothing waits for it.
+        try {
+            answerChunk(chunk, state);
+        } catch (...) {
+            const std::lock_guard<std::mutex> guard(lock);
+            if (!thrown) {
+                thrown = std::current_exception();
+            }
+        }
         chunksDone.fetch_add(1);
     }
 }

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <iosfwd>
 #include <mutex>
 #include <string>
@@ -39,7 +40,8 @@ class SweepAnswering {
     // Takes the chunks of the block that no worker has taken, waits for the rest, and
     // keeps the block's rows for writeRows, in the lines' order up to the first line that
     // cannot be read; false when there is one, with its number and why in `fault`. True
-    // at once when no block was started.
+    // at once when no block was started. What a thread threw while answering (running out
+    // of memory) is thrown here, on the calling thread, once every chunk is done.
     bool finish(std::string& fault);
     // Writes the rows kept by finish.
     void writeRows(std::ostream& out);
@@ -91,6 +93,8 @@ class SweepAnswering {
     bool stopping = false;
     std::atomic<std::size_t> nextChunk{0};
     std::atomic<std::size_t> chunksDone{0};
+    // The first exception of a chunk of the current block, under the lock.
+    std::exception_ptr thrown;
     // Workers between taking up a block and leaving it.
     std::size_t busy = 0;
     std::mutex lock;

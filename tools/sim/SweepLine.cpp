@@ -174,7 +174,15 @@ std::optional<SweepLine> readPlainSweepLine(std::string_view line) {
     return readSevenNumbers(line, readPlainNumber);
 }
 
+std::string sweepLineTooLong() {
+    return "longer than " + std::to_string(longestSweepLine) +
+           " bytes (seven numbers take a few hundred at most)";
+}
+
 std::optional<SweepLine> parseSweepLine(std::string_view line, std::string* fault) {
+    if (line.size() > longestSweepLine) {
+        return refuse(fault, sweepLineTooLong());
+    }
     // One pass over the line, which reads every line that is not refused; a line that is
     // refused is read again, word by word, to say why.
     if (const std::optional<SweepLine> read = readSevenNumbers(line, readNumber)) {
