@@ -36,6 +36,10 @@ ln -s "$secret" "$inputs/files/link.bin"
 gltf link.gltf "link.bin"
 { ply_header 3 1; printf '0 0 0\n1 0 0\n0 0 1\n3 0 1 3\n'; } >"$inputs/files/just-past.ply"
 { ply_header 3 1; printf '0 0 0\n1 0 0\n0 0 1\n3 0 1 900000000\n'; } >"$inputs/files/far-past.ply"
+printf 'OFF\n3 1 0\n0 0 0\n1 0 0\n0 0 1\n3 0 2 9\n' >"$inputs/files/index-past.off"
+cat >"$inputs/files/self-inline.x3d" <<'X3D'
+<?xml version="1.0"?><X3D><Scene><Inline url="self-inline.x3d"/><Shape><IndexedFaceSet coordIndex="0 2 1 -1"><Coordinate point="0 0 0 1 0 0 0 0 1"/></IndexedFaceSet></Shape></Scene></X3D>
+X3D
 { ply_header 3 1 ''; printf '0 0 0\n1 0 0\n0 0 1\n3 0 1 2\n'; } >"$inputs/files/no-end-header.ply"
 cat >"$inputs/files/raw-band.vrt" <<VRT
 <VRTDataset rasterXSize="6" rasterYSize="6"><VRTRasterBand dataType="Byte" band="1" subClass="VRTRawRasterBand"><SourceFilename relativetoVRT="0">$secret</SourceFilename><ImageOffset>0</ImageOffset><PixelOffset>1</PixelOffset><LineOffset>6</LineOffset></VRTRasterBand></VRTDataset>
@@ -55,6 +59,8 @@ cases=(
     "gltf-link-out|$inputs/files/link.gltf||outside the input's folder"
     "ply-index-just-past|$inputs/files/just-past.ply||out of range"
     "ply-index-far-past|$inputs/files/far-past.ply||out of range"
+    "off-index-past|$inputs/files/index-past.off||names vertex 9 of 3"
+    "x3d-inline-of-itself|$inputs/files/self-inline.x3d||crashed"
     "ply-no-end-header|$inputs/files/no-end-header.ply|--time-limit 5|"
     "vrt-raw-band|$inputs/files/raw-band.vrt||not VRT"
     "vsicurl|/vsicurl/http://127.0.0.1:9/terrain.tif||no such file"
@@ -66,6 +72,10 @@ cases=(
     "proc-self-mem|/proc/self/mem||mem"
     "a-folder|$inputs/files/folder.tif||not a regular file"
 )
+# In the sanitizer build the address sanitizer reports a crash inside the import library
+# itself, in the child, before the line of ours: there only the last line is judged.
+sanitized=no
+ldd "$convert" | grep -q libasan && sanitized=yes
 for entry in "${cases[@]}"; do
     IFS='|' read -r name input options says <<<"$entry"
     out="$outputs/$name.txt"
@@ -74,6 +84,10 @@ for entry in "${cases[@]}"; do
     # shellcheck disable=SC2086
     timeout 60 "$convert" "$input" "$out" $options 2>"$err" || status=$?
     [ "$status" -eq 1 ] || fail "$name: exit status $status, not 1: $(cat "$err")"
+    if [ "$sanitized" = yes ] && [ "$says" = crashed ]; then
+        tail -n 1 "$err" >"$err.last" && mv "$err.last" "$err"
+        says=""  # a stack overflow is an abort there, not a segmentation fault
+    fi
     [ "$(wc -l <"$err")" -eq 1 ] || fail "$name: not one line: $(cat "$err")"
     grep -q '^terrain-convert: "' "$err" || fail "$name: the line does not name the file: $(cat "$err")"
     [ -z "$says" ] || grep -qF -- "$says" "$err" || fail "$name: the line does not say \"$says\": $(cat "$err")"

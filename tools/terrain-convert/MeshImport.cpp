@@ -10,6 +10,7 @@
 
 #include "ConfinedIOSystem.h"
 #include "ConvertError.h"
+#include "OffIndices.h"
 #include "Progress.h"
 #include "math/QuotedWord.h"
 
@@ -45,6 +46,9 @@ std::vector<SourceFace> importMesh(const std::string& path, const MeshPlacement&
         throw ConvertError(quotedPath(path) + ": cannot read: " +
                            (std::filesystem::exists(path, error) ? "not a file"
                                                                  : "no such file"));
+    }
+    if (extensionOf(path) == ".off" || extensionOf(path) == ".OFF") {
+        checkOffIndices(path);
     }
     Assimp::Importer importer;
     auto* files = new ConfinedIOSystem(path);  // the importer owns it
