@@ -442,3 +442,53 @@ TEST(SimulatorMesh, AnEmptyFileHasNoRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stream buffer without a buffer of its own that says nothing of what it holds, as the
+// standard input's is while it is kept in step with C's stdio (the default until
+// sync_with_stdio(false)): in_avail() is 0 even with bytes waiting.
+class UnbufferedText : public std::streambuf {
+  public:
+    explicit UnbufferedText(std::string text) : text(std::move(text)) {}
+
+  protected:
+    int_type underflow() override {
+        return at < text.size() ? traits_type::to_int_type(text[at]) : traits_type::eof();
+    }
+    int_type uflow() override {
+        return at < text.size() ? traits_type::to_int_type(text[at++]) : traits_type::eof();
+    }
+
+  private:
+    std::string text;
+    std::size_t at = 0;
+};
+
+// The sweep mode answers a stream that tells nothing of what it holds as it answers one
+// that does: every line, in order, the same rows (it once read nothing from it and waited
+// for ever). Lines with and without a last line end, on one thread and on three.
+TEST(SimulatorSweep, AnswersAStreamThatSaysNothingOfWhatItHolds) {
+    const std::string mesh = writeMesh("square.txt", flatSquare);
+    for (const std::string& input : {std::string("0 5 0 0 -5 0 0.1\n3 2 1 3 -2 1 0.5\n-4 1 -4 4 1 4 0.2"),
+                                    std::string("0 5 0 0 -5 0 0.1\n3 2 1 3 -2 1 0.5\n")}) {
+        for (const char* threads : {"1", "3"}) {
+            const SimResult expected = simulate({"sweep", "--mesh", mesh, "--threads", threads}, input);
+            UnbufferedText buffer(input);
+            std::istream in(&buffer);
+            std::ostringstream out, err;
+            const std::vector<std::string> words = {"trundleball-sim", "sweep", "--mesh", mesh,
+                                                    "--threads", threads};
+            std::vector<const char*> argv;
+            for (const std::string& w : words) {
+                argv.push_back(w.c_str());
+            }
+            EXPECT_EQ(runSimulator(static_cast<int>(argv.size()), argv.data(), in, out, err), 0)
+                << err.str();
+            EXPECT_EQ(out.str(), expected.out) << threads << " threads";
+            EXPECT_EQ(lines(out.str()).size(), 1 + lines(input).size());  // the header, a row a line
+        }
+    }
+}
+
+}  // namespace

@@ -100,9 +100,34 @@ InputLines::Read InputLines::readWaiting(std::streambuf& in, std::size_t wanted)
     return Read::blockFull;
 }
 
+void InputLines::takeRestOfLine(std::streambuf& in) {
+    using Traits = std::streambuf::traits_type;
+    while (used - begunLine() <= longestLine) {
+        const Traits::int_type c = in.sbumpc();
+        if (Traits::eq_int_type(c, Traits::eof())) {
+            return;
+        }
+        reserveMore(1);
+        bytes[used] = Traits::to_char_type(c);
+        ++used;
+        if (Traits::to_char_type(c) == '\n') {
+            lineEnds.push_back(used - 1);
+            return;
+        }
+    }
+}
+
 bool InputLines::waitForInput(std::streambuf& in) {
     try {
         if (in.sgetc() != std::streambuf::traits_type::eof()) {
+            // A stream that tells nothing of what it holds (in_avail() 0 with a byte
+            // waiting: a buffer kept in step with C's stdio, as std::cin is by default, or
+            // one without a buffer) would never be read by readWaiting; its bytes are taken
+            // one by one up to the end of the line that the waiting byte begins, which a
+            // driver that writes whole lines never makes wait.
+            if (in.in_avail() <= 0) {
+                takeRestOfLine(in);
+            }
             return true;
         }
     } catch (const std::ios_base::failure& error) {

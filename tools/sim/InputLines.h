@@ -40,7 +40,8 @@ class InputLines {
     Read readWaiting(std::streambuf& in, std::size_t wanted);
     // Waits until the stream has more (true), or has ended or cannot be read (false, and
     // then readFailure() tells which); at the end a line begun without a line end becomes
-    // a whole line of this block.
+    // a whole line of this block. From a stream that reports nothing waiting even then,
+    // it takes the rest of the line itself.
     bool waitForInput(std::streambuf& in);
     // Why the stream could not be read (the system's reason), or empty when it could.
     const std::string& readFailure() const { return failure; }
@@ -60,6 +61,9 @@ class InputLines {
     // Notes why the stream cannot be read.
     void noteFailure(const std::ios_base::failure& error);
 
+    // Takes bytes one by one up to and with the next line end, the end of the stream, or
+    // a line longer than longestLine.
+    void takeRestOfLine(std::streambuf& in);
     // Makes room for `more` bytes after the used ones.
     void reserveMore(std::size_t more);
     // The start of the line begun after the whole lines.
