@@ -64,13 +64,20 @@ cmp -s "$WORK/all.csv" "$WORK/one-core.csv" || fail "one core: the rows differ"
 note "one core: $(grep 'linked in' "$WORK/one-core.stats")"
 
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null && command -v prlimit >/dev/null; then
-    cp "$SIM" "$WORK/sim"
-    chmod 755 "$WORK/sim"
+    # The unprivileged user must reach the program and its files: not through the clone,
+    # which may lie in a private folder (mode 0700, as mktemp -d and many homes make it).
+    reach=$(mktemp -d /tmp/trundleball-limits.XXXXXX)
+    REMOVE_ON_EXIT+=("$reach")
+    chmod 755 "$reach"
+    cp "$SIM" "$reach/sim"
+    cp "$WORK/spikes.txt" "$reach/spikes.txt"
+    chmod 755 "$reach/sim"
+    chmod 644 "$reach/spikes.txt"
     for limit in 1 3; do
         status=0
         ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
             setpriv --reuid=65534 --regid=65534 --clear-groups \
-            prlimit --nproc="$limit" "$WORK/sim" run --mesh "$WORK/spikes.txt" --steps 3000 \
+            prlimit --nproc="$limit" "$reach/sim" run --mesh "$reach/spikes.txt" --steps 3000 \
             --seed 5 --stats >"$WORK/nproc$limit.csv" 2>"$WORK/nproc$limit.stats" || status=$?
         [ "$status" -eq 0 ] ||
             fail "at most $limit processes: exit status $status: $(cat "$WORK/nproc$limit.stats")"
@@ -87,7 +94,7 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null && command -v prlimit >
     status=0
     ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
         setpriv --reuid=65534 --regid=65534 --clear-groups \
-        prlimit --nproc=1 "$WORK/sim" sweep --mesh "$WORK/spikes.txt" --threads 8 \
+        prlimit --nproc=1 "$reach/sim" sweep --mesh "$reach/spikes.txt" --threads 8 \
         <"$WORK/lines.txt" >"$WORK/sweep-one.csv" 2>"$WORK/sweep-one.err" || status=$?
     [ "$status" -eq 0 ] || fail "sweep, one process: exit status $status: $(cat "$WORK/sweep-one.err")"
     cmp -s "$WORK/sweep-all.csv" "$WORK/sweep-one.csv" || fail "sweep, one process: the rows differ"

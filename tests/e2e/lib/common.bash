@@ -36,6 +36,8 @@ HOLDER_PID=""
 STDIN_FIFO=""
 # Further background jobs of a test (a writer that may block), stopped at the end.
 HELPER_PIDS=()
+# Folders of a test's own outside the build folder, removed when it ends.
+REMOVE_ON_EXIT=()
 
 fail() {
     echo "FAIL ($TEST_NAME): $*" >&2
@@ -70,6 +72,7 @@ cleanup() {
     stop_pid "$HOLDER_PID"
     stop_pid "$XVFB_PID"
     [ -n "$STDIN_FIFO" ] && rm -f "$STDIN_FIFO"
+    [ ${#REMOVE_ON_EXIT[@]} -eq 0 ] || rm -rf "${REMOVE_ON_EXIT[@]}"
     # 77 is a skip (see tests/CMakeLists.txt), not a failure.
     if [ "$status" -ne 0 ] && [ "$status" -ne 77 ]; then
         echo "[$TEST_NAME] failed; the program's folder and console are in $ARTIFACTS" >&2
