@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "DropLines.h"
 #include "Simulator.h"
 #include "world/Terrain.h"
 
@@ -24,18 +25,7 @@ const char* const terrainPaths[] = {
 
 // Short drops onto the ground of the terrain's middle, as a physics step asks.
 const std::string& sweepLines() {
-    static const std::string text = [] {
-        std::string lines;
-        char line[160];
-        for (long long n = 0; n < lineCount; ++n) {
-            const double x = static_cast<double>(n * 7919 % 40000) / 1000.0 - 20.0;
-            const double z = static_cast<double>(n * 104729 % 40000) / 1000.0 - 20.0;
-            std::snprintf(line, sizeof line, "%.4f 3 %.4f %.4f -1 %.4f 0.1\n", x, z, x + 0.05,
-                          z - 0.03);
-            lines += line;
-        }
-        return lines;
-    }();
+    static const std::string text = shortDropLines(lineCount);
     return text;
 }
 
