@@ -57,6 +57,8 @@ def test_a_sweep_that_cannot_be_used_gives_the_simulators_reason(numbers, radius
     assert str(caught.value) == "sweep 3: " + reason
 
 
+# 1e39 is beyond the floats: numpy warns as it converts it to an infinite float32.
+@pytest.mark.filterwarnings("ignore:overflow encountered in cast:RuntimeWarning")
 @pytest.mark.parametrize("where", ["start", "end", "radius"])
 @pytest.mark.parametrize("bad", [math.inf, -math.inf, math.nan, 1e39])
 def test_numbers_that_are_not_finite_floats(where, bad, default_terrain):
@@ -88,6 +90,7 @@ def test_threads_cannot_be_negative(default_terrain):
         default_terrain.sweep(ONE, ONE, 0.1, threads=-1)
 
 
+@pytest.mark.filterwarnings("ignore:overflow encountered in cast:RuntimeWarning")
 @pytest.mark.parametrize("corners,error,message", [
     (np.zeros((0, 3, 3)), trundleball.Error, "the corners hold no triangle"),
     (np.zeros((2, 9)), ValueError, r"corners must have the shape \(N, 3, 3\)"),
