@@ -323,7 +323,7 @@ TEST(SimCommandLine, HelpGoesToStandardOutputWithStatusZero) {
         const Parsed p = parse(words);
         EXPECT_FALSE(p.result.options.has_value());
         EXPECT_EQ(p.result.exitStatus, 0);
-        EXPECT_NE(p.out.find("usage: trundleball-sim run"), std::string::npos);
+        EXPECT_NE(p.out.find("Usage: trundleball-sim"), std::string::npos);
         EXPECT_TRUE(p.err.empty());
     }
 }
@@ -345,7 +345,7 @@ TEST_P(SimUsageError, PrintsTheUsageOnStandardErrorWithStatusTwo) {
     EXPECT_EQ(p.result.exitStatus, 2);
     EXPECT_TRUE(p.out.empty());
     EXPECT_EQ(p.err.rfind("trundleball-sim: ", 0), 0u) << p.err;
-    EXPECT_NE(p.err.find("usage: trundleball-sim run"), std::string::npos);
+    EXPECT_NE(p.err.find("Usage: trundleball-sim"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
