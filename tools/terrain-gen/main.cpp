@@ -33,7 +33,10 @@
 #include <map>
 #include <new>
 #include <string>
+#include <optional>
 #include <vector>
+
+#include "../ParseCommandLine.h"
 
 namespace {
 
@@ -382,11 +385,8 @@ int main(int argc, char** argv) {
     app.footer(
         "exit status: 0 written; 1 the file cannot be written or the memory runs out (one "
         "line on standard error says why); 2 the options cannot be used");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& error) {
-        // CLI11 prints the help or the fault; every fault of the options is status 2.
-        return app.exit(error) == 0 ? 0 : 2;
+    if (const std::optional<int> status = parseCommandLine(app, argc, argv)) {
+        return *status;
     }
     if (offset.size() == 2) {
         // Written with six decimals, a coordinate beyond this many units has more digits
