@@ -1,18 +1,14 @@
 #include "math/AffineMatrix.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <ostream>
 
 namespace {
 
 bool sameBits(float x, float y) {
-    std::uint32_t bx = 0;
-    std::uint32_t by = 0;
-    std::memcpy(&bx, &x, sizeof bx);
-    std::memcpy(&by, &y, sizeof by);
-    return bx == by;
+    return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y);
 }
 
 }  // namespace

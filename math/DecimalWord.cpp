@@ -1,19 +1,12 @@
 #include "math/DecimalWord.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 #include <system_error>
 
-// The field's fast and exact reader of decimal numbers (Debian's libfast-float-dev), where
-// it is installed; the standard library's from_chars otherwise, with the same results.
-#if __has_include(<fast_float/fast_float.h>)
+// The field's fast and exact reader of decimal numbers (Debian's libfast-float-dev).
 #include <fast_float/fast_float.h>
-#define TRUNDLEBALL_FAST_FLOAT 1
-#else
-#define TRUNDLEBALL_FAST_FLOAT 0
-#endif
 
 namespace {
 
@@ -21,7 +14,7 @@ bool startsANumber(char c) {
     return (c >= '0' && c <= '9') || c == '.';
 }
 
-// The C library's reading of a whole decimal word, for the rare words that from_chars
+// The C library's reading of a whole decimal word, for the rare words that fast_float
 // reports as out of range: strtof / strtod round an underflow to zero or a subnormal,
 // which is what stream extraction gives too, and an overflow to infinity.
 float strtoNumber(const std::string& text, float) {
@@ -31,52 +24,41 @@ double strtoNumber(const std::string& text, double) {
     return std::strtod(text.c_str(), nullptr);
 }
 
+// The number that starts text, read up to the first byte that cannot continue it, which
+// `length` is set to.
 template <typename Number>
-NumberWord parseDecimal(std::string_view word, Number& value) {
-    // Step 1: an optional sign, then a digit or a point. from_chars takes no '+' and
+NumberWord parseDecimal(std::string_view text, Number& value, std::size_t& length) {
+    // Step 1: an optional sign, then a digit or a point. fast_float takes no '+' and
     // would take "inf" and "nan", so the sign is checked here and they never reach it.
     std::size_t first = 0;
-    if (!word.empty() && (word[0] == '+' || word[0] == '-')) {
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
         first = 1;
     }
-    if (first == word.size() || !startsANumber(word[first])) {
+    if (first == text.size() || !startsANumber(text[first])) {
         return NumberWord::notANumber;
     }
-    const char* begin = word.data() + (word[0] == '+' ? 1 : 0);
-    const char* end = word.data() + word.size();
+    const char* begin = text.data() + (text[0] == '+' ? 1 : 0);
+    const char* end = text.data() + text.size();
 
-    // Step 2: the decimal number itself, which must fill the word.
+    // Step 2: the decimal number itself. fast_float rounds as from_chars does, correctly,
+    // and several times faster; it rounds an overflow to infinity and an underflow to
+    // zero or a subnormal, as the C library does, or reports them as out of range.
     Number parsed{};
-#if TRUNDLEBALL_FAST_FLOAT
-    // fast_float rounds as from_chars does, correctly, and several times faster; it rounds
-    // an overflow to infinity and an underflow to zero or a subnormal, as the C library
-    // does, instead of reporting them.
     const auto [stop, error] =
         fast_float::from_chars(begin, end, parsed, fast_float::chars_format::general);
-    if (stop != end || error == std::errc::invalid_argument) {
+    if (error == std::errc::invalid_argument) {
         return NumberWord::notANumber;
     }
-    if (!std::isfinite(parsed)) {
-        return NumberWord::outOfRange;
-    }
-    if (error == std::errc()) {
+    length = static_cast<std::size_t>(stop - text.data());
+    if (error == std::errc() && std::isfinite(parsed)) {
         value = parsed;
         return NumberWord::ok;
     }
-#else
-    const auto [stop, error] = std::from_chars(begin, end, parsed, std::chars_format::general);
-    if (stop != end || error == std::errc::invalid_argument) {
-        return NumberWord::notANumber;
-    }
-    if (error == std::errc()) {
-        value = parsed;
-        return NumberWord::ok;
-    }
-#endif
 
-    // Step 3: out of range either way: too large is refused, too small reads as the C
-    // library rounds it.
-    const Number rounded = strtoNumber(std::string(begin, end), Number{});
+    // Step 3: beyond the range of the type: too large is refused, too small reads as the
+    // C library rounds it.
+    const Number rounded = std::isfinite(parsed) ? strtoNumber(std::string(begin, stop), Number{})
+                                                 : parsed;
     if (!std::isfinite(rounded)) {
         return NumberWord::outOfRange;
     }
@@ -84,12 +66,31 @@ NumberWord parseDecimal(std::string_view word, Number& value) {
     return NumberWord::ok;
 }
 
+// The whole word as one number.
+template <typename Number>
+NumberWord parseWholeWord(std::string_view word, Number& value) {
+    Number parsed{};
+    std::size_t length = 0;
+    const NumberWord read = parseDecimal(word, parsed, length);
+    if (read != NumberWord::notANumber && length != word.size()) {
+        return NumberWord::notANumber;
+    }
+    if (read == NumberWord::ok) {
+        value = parsed;
+    }
+    return read;
+}
+
 }  // namespace
 
 NumberWord parseDecimalWord(std::string_view word, float& value) {
-    return parseDecimal(word, value);
+    return parseWholeWord(word, value);
 }
 
 NumberWord parseDecimalWord(std::string_view word, double& value) {
-    return parseDecimal(word, value);
+    return parseWholeWord(word, value);
+}
+
+NumberWord parseDecimalPrefix(std::string_view text, float& value, std::size_t& length) {
+    return parseDecimal(text, value, length);
 }

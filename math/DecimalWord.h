@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 // The result of reading one word of input as a number.
@@ -16,7 +17,13 @@ enum class NumberWord {
 // nearest subnormal, one too large is refused as out of range. Hexadecimal numbers,
 // "inf" and "nan" are not decimal notation. A refused word leaves value alone.
 //
-// This is the one reader of the numbers that a user types or writes: the mesh file, the
-// console menu and the simulator's command line and sweep lines.
+// The mesh file, the console menu and the simulator's command line and sweep lines read
+// their numbers with it.
 NumberWord parseDecimalWord(std::string_view word, float& value);
 NumberWord parseDecimalWord(std::string_view word, double& value);
+
+// Reads the number in decimal notation that begins text, as parseDecimalWord reads a word,
+// up to the first byte that cannot continue it: its offset is set in length, when the
+// result is not notANumber. For a reader of words that end at a separator of its own,
+// which then reads each number in one pass.
+NumberWord parseDecimalPrefix(std::string_view text, float& value, std::size_t& length);

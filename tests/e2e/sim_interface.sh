@@ -18,7 +18,7 @@ expect() {
 }
 
 expect 0 help "$SIM" --help
-grep -q '^usage: trundleball-sim run' help.out || fail "help: no usage on standard output"
+grep -q '^Usage: trundleball-sim' help.out || fail "help: no usage on standard output"
 [ ! -s help.err ] || fail "help: wrote to standard error"
 
 expect 0 run-help "$SIM" run --help
@@ -28,7 +28,7 @@ for words in "" "walk" "run --steps" "run --dt x" "run --ball 1 2 3" "sweep --se
     # shellcheck disable=SC2086
     expect 2 usage "$SIM" $words
     [ ! -s usage.out ] || fail "usage error '$words': wrote to standard output"
-    grep -q '^usage: trundleball-sim run' usage.err || fail "usage error '$words': no usage on standard error"
+    grep -q '^Usage: trundleball-sim' usage.err || fail "usage error '$words': no usage on standard error"
 done
 
 # The default terrain is testfile.txt in the working folder.

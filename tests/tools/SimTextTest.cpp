@@ -107,11 +107,10 @@ TEST(SweepLine, KeepsTheOrderStartEndRadius) {
     EXPECT_EQ(line->radius, 0.25f);
 }
 
-// The quick reading of plainly written lines against the C library's reader, word by
-// word, on lines of random numbers of every length and place of the point: each line it
-// takes, it takes with the floats that strtof gives; it takes most plain lines, and none
-// with an exponent or a '+' (those are the word-by-word reading's, tested above).
-TEST(SweepLine, TheQuickReadingGivesTheFloatsOfTheCLibrary) {
+// Plainly written lines against the C library's reader, word by word, on lines of random
+// numbers of every length and place of the point: a line is read when strtof reads each
+// of its seven words whole (and the radius is not negative), with the floats it gives.
+TEST(SweepLine, PlainLinesReadAsTheCLibraryReadsThem) {
     std::mt19937 random(20261221);
     const auto digits = [&](int count) {
         std::string text;
@@ -146,29 +145,30 @@ TEST(SweepLine, TheQuickReadingGivesTheFloatsOfTheCLibrary) {
         if (random() % 4 != 0) {
             line.pop_back();
         }
-        const std::optional<SweepLine> quick = readPlainSweepLine(line);
         const std::optional<SweepLine> read = parseSweepLine(line);
-        if (!quick) {
+        float expected[7];
+        bool readable = true;
+        for (int i = 0; i < 7; ++i) {
+            const std::string& word = words[static_cast<std::size_t>(i)];
+            char* stop = nullptr;
+            expected[i] = std::strtof(word.c_str(), &stop);
+            readable = readable && !word.empty() && *stop == '\0';
+        }
+        readable = readable && expected[6] >= 0.0f;
+        ASSERT_EQ(read.has_value(), readable) << line;
+        if (!read) {
             continue;
         }
         ++taken;
-        ASSERT_TRUE(read.has_value()) << line;
-        const float got[7] = {quick->start[0], quick->start[1], quick->start[2], quick->end[0],
-                              quick->end[1],   quick->end[2],   quick->radius};
+        const float got[7] = {read->start[0], read->start[1], read->start[2], read->end[0],
+                              read->end[1],   read->end[2],   read->radius};
         for (int i = 0; i < 7; ++i) {
-            const float expected = std::strtof(words[static_cast<std::size_t>(i)].c_str(), nullptr);
-            ASSERT_TRUE(sameBits(got[i], expected)) << "\"" << words[static_cast<std::size_t>(i)]
-                                                    << "\" in " << line;
+            ASSERT_TRUE(sameBits(got[i], expected[i])) << "\"" << words[static_cast<std::size_t>(i)]
+                                                       << "\" in " << line;
         }
-        EXPECT_TRUE(sameBits(read->radius, quick->radius)) << line;
     }
-    // Most words are short; a line with a long one, or a negative radius, is not taken.
+    // Most words are short and plain; a line with an empty word, a lone "-" or "." is not.
     EXPECT_GT(taken, lineCount / 10);
-    for (const char* line : {"1e2 0 0 0 0 0 1", "+1 0 0 0 0 0 1", "0 0 0 0 0 0 -1",
-                             "16777217 0 0 0 0 0 1", "0.16777217 0 0 0 0 0 1", "0.00000000001 0 0 0 0 0 1", "1 2 3",
-                             "1 2 3 4 5 6 7 8", "- 0 0 0 0 0 1", ". 0 0 0 0 0 1"}) {
-        EXPECT_FALSE(readPlainSweepLine(line).has_value()) << line;
-    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -323,7 +323,7 @@ TEST(SimCommandLine, HelpGoesToStandardOutputWithStatusZero) {
         const Parsed p = parse(words);
         EXPECT_FALSE(p.result.options.has_value());
         EXPECT_EQ(p.result.exitStatus, 0);
-        EXPECT_NE(p.out.find("usage: trundleball-sim run"), std::string::npos);
+        EXPECT_NE(p.out.find("Usage: trundleball-sim"), std::string::npos);
         EXPECT_TRUE(p.err.empty());
     }
 }
@@ -345,7 +345,7 @@ TEST_P(SimUsageError, PrintsTheUsageOnStandardErrorWithStatusTwo) {
     EXPECT_EQ(p.result.exitStatus, 2);
     EXPECT_TRUE(p.out.empty());
     EXPECT_EQ(p.err.rfind("trundleball-sim: ", 0), 0u) << p.err;
-    EXPECT_NE(p.err.find("usage: trundleball-sim run"), std::string::npos);
+    EXPECT_NE(p.err.find("Usage: trundleball-sim"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -13,32 +13,6 @@
 
 namespace {
 
-constexpr const char* usageText =
-    "usage: trundleball-sim run   [--mesh FILE] [--ball PX PY PZ VX VY VZ] [--dt SECONDS]\n"
-    "                             [--steps N] [--seed N] [--brute-force] [--stats]\n"
-    "       trundleball-sim sweep [--mesh FILE] [--brute-force] [--stats] [--threads N]\n"
-    "\n"
-    "run    steps the ball on the terrain and prints step,px,py,pz,vx,vy,vz after each step\n"
-    "sweep  reads lines \"sx sy sz ex ey ez r\" from standard input and prints, per line,\n"
-    "       t,nx,ny,nz: the earliest contact over all patches and its normal (a line\n"
-    "       holds at most 4096 bytes)\n"
-    "\n"
-    "  --mesh FILE       terrain in the mesh-file format (default ./testfile.txt)\n"
-    "  --ball PX PY PZ VX VY VZ\n"
-    "                    the ball's start position and velocity (default 10 10 2 0 5 0)\n"
-    "  --dt SECONDS      time handed to each step (default 1/60)\n"
-    "  --steps N         number of steps (default 600)\n"
-    "  --seed N          seeds the random generator of the respawns\n"
-    "  --brute-force     tests every triangle, without the collision grid\n"
-    "  --stats           writes a summary of the run on standard error\n"
-    "  --threads N       threads that answer the sweep lines (default: one per core the\n"
-    "                    process may run on; 1 answers them on the main thread alone)\n"
-    "  --help            prints this text\n"
-    "\n"
-    "exit status: 0 done; 1 the terrain, standard input or an input line cannot be used,\n"
-    "standard output cannot be written, or the memory runs out (one line on standard error\n"
-    "says which and why); 2 the command line is wrong\n";
-
 // A usage error found after CLI11 has read the words: reported like CLI11's own.
 CLI::ValidationError badValue(const std::string& option, const std::string& text,
                               const char* expected) {
@@ -67,16 +41,20 @@ Integer wholeNumber(const std::string& option, const std::string& text, Integer 
 
 }  // namespace
 
-const char* simUsage() {
-    return usageText;
-}
-
 SimCommandLine parseSimCommandLine(int argc, const char* const* argv, std::ostream& out,
                                    std::ostream& err) {
     CLI::App app{"Headless simulator of the trundleball physics", "trundleball-sim"};
     app.require_subcommand(1);
-    CLI::App* run = app.add_subcommand("run", "step the ball and print its state per step");
-    CLI::App* sweep = app.add_subcommand("sweep", "earliest contact for lines of standard input");
+    app.footer(
+        "Exit status: 0 done; 1 the terrain, standard input or an input line cannot be used,\n"
+        "standard output cannot be written, or the memory runs out (one line on standard\n"
+        "error says which and why); 2 the command line is wrong.");
+    CLI::App* run = app.add_subcommand(
+        "run", "steps the ball on the terrain and prints step,px,py,pz,vx,vy,vz after each step");
+    CLI::App* sweep = app.add_subcommand(
+        "sweep",
+        "reads lines \"sx sy sz ex ey ez r\" from standard input (at most 4096 bytes each) and\n"
+        "prints, per line, t,nx,ny,nz: the earliest contact over all patches and its normal");
 
     std::string meshPath = SimOptions().meshPath;
     std::vector<std::string> ballTexts;
@@ -86,17 +64,38 @@ SimCommandLine parseSimCommandLine(int argc, const char* const* argv, std::ostre
     bool bruteForce = false;
     bool stats = false;
     for (CLI::App* mode : {run, sweep}) {
-        mode->add_option("--mesh", meshPath, "terrain file")->type_name("FILE");
-        mode->add_flag("--brute-force", bruteForce, "test every triangle");
-        mode->add_flag("--stats", stats, "summary on standard error");
+        mode->add_option("--mesh", meshPath,
+                         "terrain in the mesh-file format (default ./testfile.txt)")
+            ->type_name("FILE");
+        mode->add_flag("--brute-force", bruteForce,
+                       "tests every triangle, without the collision grid");
+        mode->add_flag("--stats", stats, "writes a summary of the run on standard error");
     }
     CLI::Option* ballOption =
-        run->add_option("--ball", ballTexts, "start position and velocity")->expected(6);
-    CLI::Option* dtOption = run->add_option("--dt", dtText, "seconds per step");
-    CLI::Option* stepsOption = run->add_option("--steps", stepsText, "number of steps");
-    CLI::Option* seedOption = run->add_option("--seed", seedText, "seed of the random generator");
+        run->add_option("--ball", ballTexts,
+                        "the ball's start position and velocity (default 10 10 2 0 5 0)")
+            ->expected(6)
+            ->type_name("NUMBER");
+    CLI::Option* dtOption =
+        run->add_option("--dt", dtText, "time handed to each step (default 1/60)")
+            ->type_name("SECONDS");
+    CLI::Option* stepsOption =
+        run->add_option("--steps", stepsText, "number of steps (default 600)")->type_name("N");
+    CLI::Option* seedOption =
+        run->add_option("--seed", seedText, "seeds the random generator of the respawns")
+            ->type_name("N");
     std::string threadsText;
-    CLI::Option* threadsOption = sweep->add_option("--threads", threadsText, "answering threads");
+    CLI::Option* threadsOption =
+        sweep
+            ->add_option("--threads", threadsText,
+                         "threads that answer the sweep lines (default: one per core the\n"
+                         "process may run on; 1 answers them on the main thread alone)")
+            ->type_name("N");
+    // --help in any mode shows every mode with its options; a usage error, those of the
+    // mode at fault.
+    const auto wholeHelp = [&] {
+        return app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::All);
+    };
 
     SimCommandLine result;
     try {
@@ -137,14 +136,12 @@ SimCommandLine parseSimCommandLine(int argc, const char* const* argv, std::ostre
             }
         }
         result.options = options;
-    } catch (const CLI::CallForHelp&) {
-        out << usageText << std::flush;
-        result.exitStatus = 0;
-    } catch (const CLI::CallForAllHelp&) {
-        out << usageText << std::flush;
+    } catch (const CLI::Success&) {
+        // --help (CallForHelp) or --help-all.
+        out << wholeHelp() << std::flush;
         result.exitStatus = 0;
     } catch (const CLI::Error& e) {
-        err << "trundleball-sim: " << e.what() << "\n" << usageText << std::flush;
+        err << "trundleball-sim: " << e.what() << "\n" << app.help() << std::flush;
         result.exitStatus = 2;
     }
     return result;

@@ -38,5 +38,3 @@ struct SimCommandLine {
 SimCommandLine parseSimCommandLine(int argc, const char* const* argv, std::ostream& out,
                                    std::ostream& err);
 
-// The usage text that --help prints and that follows every usage error.
-const char* simUsage();

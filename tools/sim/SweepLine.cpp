@@ -1,11 +1,11 @@
 #include "SweepLine.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <utility>
 
 #include "NumberText.h"
+#include "math/DecimalWord.h"
 #include "math/QuotedWord.h"
 
 namespace {
@@ -25,81 +25,25 @@ std::optional<SweepLine> refuse(std::string* fault, std::string why) {
     return std::nullopt;
 }
 
-// The largest significand that a float holds exactly (2^24), and the powers of ten that it
-// does (up to 10^10 = 2^10 5^10, 5^10 < 2^24).
-constexpr std::uint64_t exactSignificand = std::uint64_t{1} << 24;
-constexpr float exactPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
-                                      1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-constexpr std::ptrdiff_t mostFractionDigits = 10;
-// Digits that a 64-bit significand holds without wrapping around.
-constexpr std::ptrdiff_t mostDigits = 19;
-
-bool isDigit(char c) {
-    return static_cast<unsigned char>(c - '0') < 10;
-}
-
-// Reads the digits from at on into significand; the pointer after them.
-const char* readDigits(const char* at, const char* end, std::uint64_t& significand) {
-    for (; at != end && isDigit(*at); ++at) {
-        significand = significand * 10 + static_cast<std::uint64_t>(*at - '0');
-    }
-    return at;
-}
-
-// Reads "[-]digits[.digits]" from at, which ends at a separator or the line's end, into
-// value; the pointer after it, or nullptr when the word is not written so plainly or its
-// value is not exact as below. Its digits m (at most 2^24) and its k digits after the point
-// are exact in a float, and so is 10^k (k at most 10), so that the one rounding of m / 10^k
-// gives the float nearest to the number, as any correct reader of decimals does (Clinger's
-// fast path).
-const char* readPlainNumber(const char* at, const char* end, float& value) {
-    const bool negative = *at == '-';
-    at += negative ? 1 : 0;
-    std::uint64_t significand = 0;
-    const char* const whole = at;
-    at = readDigits(at, end, significand);
-    std::ptrdiff_t digits = at - whole;
-    std::ptrdiff_t fractionDigits = 0;
-    if (at != end && *at == '.') {
-        const char* const fraction = at + 1;
-        at = readDigits(fraction, end, significand);
-        fractionDigits = at - fraction;
-        digits += fractionDigits;
-    }
-    if ((at != end && !isSeparator(*at)) || digits == 0 || digits > mostDigits ||
-        significand > exactSignificand || fractionDigits > mostFractionDigits) {
-        return nullptr;
-    }
-    const float magnitude =
-        static_cast<float>(significand) / exactPowersOfTen[fractionDigits];
-    value = negative ? -magnitude : magnitude;
-    return at;
-}
-
-// Reads the word at `at` into value, the quick way when it is written plainly, else as
-// every other reader of numbers here does (parseFloat); the pointer after it, or nullptr
-// when it is not a finite decimal number.
+// Reads the word at `at` into value as every other reader of numbers here does (through
+// fast_float), in one pass over it; the pointer after it, or nullptr when it is not a
+// finite decimal number. A reader of our own for the plainest words ("-1.25") read a
+// line in 44 ns where this takes 61 (BM_SweepText_ReadLine, medians of interleaved runs),
+// a thirtieth of the 580 ns that a line takes end to end (BM_SweepMode, default terrain):
+// not worth a second reader.
 const char* readNumber(const char* at, const char* end, float& value) {
-    if (const char* after = readPlainNumber(at, end, value)) {
-        return after;
-    }
-    const char* wordEnd = at;
-    while (wordEnd != end && !isSeparator(*wordEnd)) {
-        ++wordEnd;
-    }
-    const std::optional<float> read =
-        parseFloat(std::string_view(at, static_cast<std::size_t>(wordEnd - at)));
-    if (!read) {
+    std::size_t length = 0;
+    const std::string_view text(at, static_cast<std::size_t>(end - at));
+    if (parseDecimalPrefix(text, value, length) != NumberWord::ok) {
         return nullptr;
     }
-    value = *read;
-    return wordEnd;
+    const char* const after = at + length;
+    return after == end || isSeparator(*after) ? after : nullptr;
 }
 
-// The line read in one pass with readWord, or nothing when it is not seven numbers that
-// readWord reads, the radius not negative.
-template <typename ReadWord>
-std::optional<SweepLine> readSevenNumbers(std::string_view line, ReadWord readWord) {
+// The line read in one pass, or nothing when it is not seven finite decimal numbers, the
+// radius not negative.
+std::optional<SweepLine> readSevenNumbers(std::string_view line) {
     float values[numbersPerLine];
     const char* at = line.data();
     const char* const end = at + line.size();
@@ -110,7 +54,7 @@ std::optional<SweepLine> readSevenNumbers(std::string_view line, ReadWord readWo
         if (at == end) {
             return std::nullopt;
         }
-        at = readWord(at, end, value);
+        at = readNumber(at, end, value);
         if (at == nullptr) {
             return std::nullopt;
         }
@@ -170,10 +114,6 @@ std::optional<SweepLine> readWordByWord(std::string_view line, std::string* faul
 
 }  // namespace
 
-std::optional<SweepLine> readPlainSweepLine(std::string_view line) {
-    return readSevenNumbers(line, readPlainNumber);
-}
-
 std::string sweepLineTooLong() {
     return "longer than " + std::to_string(longestSweepLine) +
            " bytes (seven numbers take a few hundred at most)";
@@ -185,7 +125,7 @@ std::optional<SweepLine> parseSweepLine(std::string_view line, std::string* faul
     }
     // One pass over the line, which reads every line that is not refused; a line that is
     // refused is read again, word by word, to say why.
-    if (const std::optional<SweepLine> read = readSevenNumbers(line, readNumber)) {
+    if (const std::optional<SweepLine> read = readSevenNumbers(line)) {
         return read;
     }
     return readWordByWord(line, fault);

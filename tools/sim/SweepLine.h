@@ -28,12 +28,3 @@ std::string sweepLineTooLong();
 // bytes; or nothing, and then, when fault is given, why not in words that name the word at
 // fault.
 std::optional<SweepLine> parseSweepLine(std::string_view line, std::string* fault = nullptr);
-
-// The quick reading of the common line, which parseSweepLine tries first: seven numbers
-// written plainly (an optional '-', digits with at most 10 after the point that make a
-// whole number of at most 2^24, no exponent), each read as the float nearest to it, the
-// radius not negative; or
-// nothing when the line is not such a line, which tells nothing about the line (then
-// parseSweepLine reads it word by word). Every line it reads, it reads as the word-by-word
-// reading does.
-std::optional<SweepLine> readPlainSweepLine(std::string_view line);

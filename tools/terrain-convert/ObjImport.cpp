@@ -1,5 +1,7 @@
 #include "ObjImport.h"
 
+#include "TerrainFiles.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -35,11 +37,7 @@ std::vector<std::string_view> wordsOf(std::string_view line) {
 }  // namespace
 
 bool isObjFile(const std::string& path) {
-    std::string extension = std::filesystem::path(path).extension().string();
-    for (char& c : extension) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return extension == ".obj";
+    return lowerExtension(path) == ".obj";
 }
 
 std::vector<SourceFace> importObj(const std::string& path, const MeshPlacement& placement,

@@ -1,5 +1,6 @@
 #include "TerrainFiles.h"
 
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -15,8 +16,6 @@
 #include "math/QuotedWord.h"
 #include "world/MeshFile.h"
 
-namespace {
-
 std::string lowerExtension(const std::string& path) {
     std::string extension = std::filesystem::path(path).extension().string();
     for (char& c : extension) {
@@ -24,6 +23,8 @@ std::string lowerExtension(const std::string& path) {
     }
     return extension;
 }
+
+namespace {
 
 void appendPoint(std::string& text, const Vector3& v) {
     appendFloat(text, v.x);
@@ -47,11 +48,8 @@ struct CornerHash {
     }
 };
 CornerKey keyOf(const Vector3& v) {
-    CornerKey key;
-    std::memcpy(&key.x, &v.x, 4);
-    std::memcpy(&key.y, &v.y, 4);
-    std::memcpy(&key.z, &v.z, 4);
-    return key;
+    return CornerKey{std::bit_cast<std::uint32_t>(v.x), std::bit_cast<std::uint32_t>(v.y),
+                     std::bit_cast<std::uint32_t>(v.z)};
 }
 
 // The distinct corners in order of first use, and each face's three indexes into them.

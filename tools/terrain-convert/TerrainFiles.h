@@ -17,6 +17,9 @@ enum class TerrainFormat {
 // The format for a file name, or false for an extension that is none of them.
 bool outputFormatOf(const std::string& path, TerrainFormat& format);
 
+// The extension of a file's name with its dot, in lower case: ".obj" for "Hill.OBJ".
+std::string lowerExtension(const std::string& path);
+
 // Whether the file is read as our own mesh file (.txt).
 bool isMeshFileFormat(const std::string& path);
 

@@ -20,6 +20,7 @@
 #include "TerrainConversion.h"
 #include "TerrainFiles.h"
 #include "math/QuotedWord.h"
+#include "../ParseCommandLine.h"
 
 int main(int argc, char** argv) {
     CLI::App app{
@@ -76,10 +77,8 @@ int main(int argc, char** argv) {
         "exit status: 0 written; 1 the input cannot be read or converted, or the output "
         "cannot be written (one line on standard error says why); 2 the command line is "
         "wrong");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& error) {
-        return app.exit(error) == 0 ? 0 : 2;
+    if (const std::optional<int> status = parseCommandLine(app, argc, argv)) {
+        return *status;
     }
     TerrainFormat format;
     if (!outputFormatOf(output, format)) {
