@@ -39,12 +39,12 @@ float TriangleSearch::earliestContact(const TriangleIndex& index, const Patch* p
     // Ask for the data of every candidate now, so that the memory fetches overlap instead
     // of each test waiting for its own: on a large terrain they are what a query waits on.
     for (const CollisionGrid::Candidate& c : candidates) {
-        prefetch(index.recordAddress(c.index), TriangleIndex::recordSize());
-        prefetch(index.triangleAddress(c.index), TriangleIndex::triangleSize());
+        prefetch(index.recordAddress(c.triangle), TriangleIndex::recordSize());
+        prefetch(index.triangleAddress(c.triangle), TriangleIndex::triangleSize());
     }
 
     // The plain scan tests no triangle of a patch whose box the ball cannot reach, and none
-    // that is degenerate: neither do we. Only a triangle that every query visits can be
+    // that is degenerate: neither do we. Only an unbounded triangle can be
     // degenerate, so only its record is read here. The end of each patch that keeps a
     // candidate is noted, so that the searches below need not look the patches up again.
     std::size_t kept = 0;
@@ -53,14 +53,14 @@ float TriangleSearch::earliestContact(const TriangleIndex& index, const Patch* p
     std::int32_t patchEnd = 0;
     bool reachable = false;
     for (const CollisionGrid::Candidate& c : candidates) {
-        if (c.index >= patchEnd) {
-            patch = index.patchOf(c.index);
+        if (c.triangle >= patchEnd) {
+            patch = index.patchOf(c.triangle);
             patchEnd = index.patchEnd(patch);
             reachable = patches[patch].boxReachable(start, end, radius, tolerance);
             stats.patchesRejectedByBox += reachable ? 0 : 1;
         }
-        assert(c.visitedByEveryQuery || !index.record(c.index).degenerate);
-        if (reachable && !(c.visitedByEveryQuery && index.record(c.index).degenerate)) {
+        assert(c.unbounded || !index.record(c.triangle).degenerate);
+        if (reachable && !(c.unbounded && index.record(c.triangle).degenerate)) {
             candidates[kept++] = c;
             if (patchEnds.empty() || patchEnds.back() != patchEnd) {
                 patchEnds.push_back(patchEnd);
@@ -92,15 +92,15 @@ float TriangleSearch::inListOrder(const TriangleIndex& index, const contact::Swe
     std::size_t c = 0;
     for (const std::int32_t patchEnd : patchEnds) {
         PatchContact patch(ball.direction, tolerance, n);
-        for (; c < candidates.size() && candidates[c].index < patchEnd; ++c) {
+        for (; c < candidates.size() && candidates[c].triangle < patchEnd; ++c) {
             ++stats.trianglesTested;
             const CollisionGrid::Candidate& candidate = candidates[c];
-            const TriangleRecord& data = index.record(candidate.index);
+            const TriangleRecord& data = index.record(candidate.triangle);
             // The vertices and edges that the grid shows out of reach report no contact; a
-            // triangle visited by every query has nothing of its frames kept, and all its tests
+            // unbounded triangle has nothing of its frames kept, and all its tests
             // run.
             const CollisionGrid::FeatureReach* reach =
-                candidate.visitedByEveryQuery ? nullptr : featureReach;
+                candidate.unbounded ? nullptr : featureReach;
             TriangleTimes found;
             tests.evaluateVertices(data, found, reach);
             tests.evaluateFaceAndEdges(data, found, reach);
@@ -156,7 +156,7 @@ float TriangleSearch::inBoundOrder(const TriangleIndex& index, const contact::Sw
             break;
         }
         ++stats.trianglesTested;
-        const TriangleRecord& data = index.record(candidates[c].index);
+        const TriangleRecord& data = index.record(candidates[c].triangle);
         TriangleTimes& found = times[c];
         found = TriangleTimes{};
         // (The grid's reaches of vertices and edges are worth asking only for a short
@@ -187,9 +187,9 @@ float TriangleSearch::inBoundOrder(const TriangleIndex& index, const contact::Sw
     std::size_t c = 0;
     for (const std::int32_t groupEnd : patchEnds) {
         PatchContact patch(ball.direction, tolerance, n);
-        for (; c < candidates.size() && candidates[c].index < groupEnd; ++c) {
+        for (; c < candidates.size() && candidates[c].triangle < groupEnd; ++c) {
             if (earliestOf[c] < noContact) {
-                patch.combine(*index.record(candidates[c].index).triangle, times[c]);
+                patch.combine(*index.record(candidates[c].triangle).triangle, times[c]);
             }
         }
         earliest.offer(patch);

@@ -13,7 +13,7 @@ using contact::StandardShape;
 using contact::vertexTime;
 
 void TriangleTests::evaluateVertices(const TriangleRecord& data, TriangleTimes& times,
-                                     const CollisionGrid::FeatureReach* reach) const {
+                                     const FeatureReach* reach) const {
     const float approach = dot(ball.displacement, pointOf(data.triangle->getNormal()));
     for (int j = 0; j < 3; ++j) {
         if (reach == nullptr || reach->mayTouchVertex(data.vertex[j])) {
@@ -23,7 +23,7 @@ void TriangleTests::evaluateVertices(const TriangleRecord& data, TriangleTimes& 
 }
 
 void TriangleTests::evaluateFaceAndEdges(const TriangleRecord& data, TriangleTimes& times,
-                                         const CollisionGrid::FeatureReach* reach) const {
+                                         const FeatureReach* reach) const {
     const Triangle& triangle = *data.triangle;
     const Point n = pointOf(triangle.getNormal());
     const float approach = dot(ball.displacement, n);

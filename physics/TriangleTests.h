@@ -1,7 +1,7 @@
 #pragma once
 
-#include "physics/CollisionGrid.h"
 #include "physics/ContactTimes.h"
+#include "physics/FeatureReach.h"
 
 struct TriangleRecord;
 struct TriangleTimes;
@@ -16,11 +16,11 @@ class TriangleTests {
         : ball(ball), tolerance(tolerance) {}
 
     // With a reach, only the tests of the vertices and edges within it run (the others
-    // report no contact, as the grid shows).
+    // report no contact).
     void evaluateVertices(const TriangleRecord& data, TriangleTimes& times,
-                          const CollisionGrid::FeatureReach* reach = nullptr) const;
+                          const FeatureReach* reach = nullptr) const;
     void evaluateFaceAndEdges(const TriangleRecord& data, TriangleTimes& times,
-                              const CollisionGrid::FeatureReach* reach = nullptr) const;
+                              const FeatureReach* reach = nullptr) const;
 
   private:
     contact::SweptBall ball;
