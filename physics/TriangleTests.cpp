@@ -35,8 +35,9 @@ void TriangleTests::evaluateFaceAndEdges(const TriangleRecord& data, TriangleTim
     // A sliver too thin for its face to be placed in its frame has none; its edges and
     // vertices stand for it. An edge that its frame cannot place has no test either.
     if (triangle.hasUsableFace()) {
-        times.face = faceTime(ball, pointOf(data.vertex[0]), n, approach,
-                              triangle.getAffineFrame(0), StandardShape::of(triangle), tolerance);
+        times.face =
+            faceTime(ball, pointOf(data.vertex[0]), n, approach, triangle.getAffineFrame(0),
+                     StandardShape::of(triangle), insideMargin);
     }
     for (int k = 0; k < 3; ++k) {
         const bool inReach =

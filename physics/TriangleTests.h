@@ -12,8 +12,9 @@ struct TriangleTimes;
 // too thin to place in its frame, an edge that its frame cannot place) reports 1.
 class TriangleTests {
   public:
-    TriangleTests(const contact::SweptBall& ball, float tolerance)
-        : ball(ball), tolerance(tolerance) {}
+    // insideMargin (world units) is the margin of the face test's inside checks.
+    TriangleTests(const contact::SweptBall& ball, float insideMargin)
+        : ball(ball), insideMargin(insideMargin) {}
 
     // With a reach, only the tests of the vertices and edges within it run (the others
     // report no contact).
@@ -24,5 +25,5 @@ class TriangleTests {
 
   private:
     contact::SweptBall ball;
-    float tolerance;
+    float insideMargin;
 };
