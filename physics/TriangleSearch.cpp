@@ -186,9 +186,9 @@ float TriangleSearch::inBoundOrder(const TriangleIndex& index, const contact::Sw
     // patches only a strictly earlier time replaces the best, so the first patch wins ties.
     EarliestOverPatches earliest(n, nBest);
     std::size_t c = 0;
-    for (const std::int32_t groupEnd : patchEnds) {
+    for (const std::int32_t patchEnd : patchEnds) {
         PatchContact patch(ball.direction, blendWindow, n);
-        for (; c < candidates.size() && candidates[c].triangle < groupEnd; ++c) {
+        for (; c < candidates.size() && candidates[c].triangle < patchEnd; ++c) {
             if (earliestOf[c] < noContact) {
                 patch.combine(*index.record(candidates[c].triangle).triangle, times[c]);
             }
