@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "math/Vector3.h"
+#include "physics/CollisionGridLayout.h"
 #include "physics/FeatureReach.h"
 #include "physics/TriangleBox.h"
 
@@ -259,3 +260,38 @@ class CollisionGrid {
     int blocks[2] = {1, 1};
     std::vector<float> blockTop;
 };
+
+// The helpers that every query calls many times, inline for the walk and the bounds.
+
+inline std::size_t CollisionGrid::blockOf(int x, int z) const {
+    return static_cast<std::size_t>(z / collisionGridLayout::cellsPerBlock) *
+               static_cast<std::size_t>(blocks[0]) +
+           static_cast<std::size_t>(x / collisionGridLayout::cellsPerBlock);
+}
+
+inline double CollisionGrid::centreOf(const TriangleBox& box, int a) {
+    // Exact: the sum of two floats and its half are representable in double.
+    return 0.5 * (static_cast<double>(box.lo[a]) + static_cast<double>(box.hi[a]));
+}
+
+inline int CollisionGrid::clampedCell(double x, double origin, double inverseCellSize, int cells) {
+    // Subtraction and multiplication by a non-negative number are monotone in floating
+    // point, so a box's first and last cell enclose the cell of every point in it.
+    const double u = (x - origin) * inverseCellSize;
+    if (!(u > 0.0)) {
+        return 0;
+    }
+    if (u >= cells) {
+        return cells - 1;
+    }
+    return static_cast<int>(u);
+}
+
+inline int CollisionGrid::cellOf(int a, double x) const {
+    return clampedCell(x, origin[a], inverseCellSize[a], cells[a]);
+}
+
+inline double CollisionGrid::faceEdgeGrowth(const TriangleBox& box, const Query& query) {
+    return query.localReach * (1.0 + BoundCode::value(box.frameTilt)) +
+           BoundCode::value(box.sliverFactor) * query.margin + BoundCode::value(box.frameSlack);
+}

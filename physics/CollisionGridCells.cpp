@@ -190,33 +190,6 @@ void CollisionGrid::fillCells(std::vector<TriangleBox> boxes, double meanExtent)
     cellBoxes = std::move(boxes);
 }
 
-std::size_t CollisionGrid::blockOf(int x, int z) const {
-    return static_cast<std::size_t>(z / cellsPerBlock) * static_cast<std::size_t>(blocks[0]) +
-           static_cast<std::size_t>(x / cellsPerBlock);
-}
-
-double CollisionGrid::centreOf(const TriangleBox& box, int a) {
-    // Exact: the sum of two floats and its half are representable in double.
-    return 0.5 * (static_cast<double>(box.lo[a]) + static_cast<double>(box.hi[a]));
-}
-
-int CollisionGrid::clampedCell(double x, double origin, double inverseCellSize, int cells) {
-    // Subtraction and multiplication by a non-negative number are monotone in floating
-    // point, so a box's first and last cell enclose the cell of every point in it.
-    const double u = (x - origin) * inverseCellSize;
-    if (!(u > 0.0)) {
-        return 0;
-    }
-    if (u >= cells) {
-        return cells - 1;
-    }
-    return static_cast<int>(u);
-}
-
-int CollisionGrid::cellOf(int a, double x) const {
-    return clampedCell(x, origin[a], inverseCellSize[a], cells[a]);
-}
-
 std::uint32_t CollisionGrid::localityKey(Vector3 start, Vector3 end) const {
     // Cells are at most cellsPerAxis along each axis, half the key's bits each; a
     // non-finite midpoint takes a clamped cell (clampedCell) like any other.

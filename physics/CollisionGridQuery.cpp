@@ -167,8 +167,3 @@ double CollisionGrid::cellReach(const Query& query) const {
                                            largestBinnedSliverFactor * query.margin +
                                            largestBinnedFrameSlack);
 }
-
-double CollisionGrid::faceEdgeGrowth(const TriangleBox& box, const Query& query) {
-    return query.localReach * (1.0 + BoundCode::value(box.frameTilt)) +
-           BoundCode::value(box.sliverFactor) * query.margin + BoundCode::value(box.frameSlack);
-}
