@@ -23,6 +23,10 @@ namespace {
 constexpr int clippedRows = 64;
 constexpr int clippedRowCells = 8;
 
+// The boxes a walk gathers with their slots on the stack (8 KiB of them); more go to the
+// heap.
+constexpr std::size_t slotsOnStack = 2048;
+
 }  // namespace
 
 void CollisionGrid::candidates(Vector3 start, Vector3 end, float radius, float insideMargin,
@@ -137,11 +141,15 @@ void CollisionGrid::walkRows(const int (&from)[2], const int (&to)[2], const Que
                                          cellStart[row + static_cast<std::size_t>(from[0])]);
         }
     }
-    // The slots into cellBoxes, kept per thread so that a query allocates nothing once the
-    // thread has walked its widest row set (the grid itself is shared and never changes).
-    static thread_local std::vector<std::int32_t> slots;
-    if (slots.size() < walked) {
-        slots.resize(walked);
+    // The slots into cellBoxes of the boxes gathered: on the stack for a walk of up to
+    // slotsOnStack boxes, which is most, and on the heap for a wider one, whose bounds cost
+    // far more than the allocation.
+    std::array<std::int32_t, slotsOnStack> stackSlots;
+    std::vector<std::int32_t> heapSlots;
+    std::int32_t* slots = stackSlots.data();
+    if (walked > slotsOnStack) {
+        heapSlots.resize(walked);
+        slots = heapSlots.data();
     }
     std::size_t gathered = 0;
     for (int z = from[1]; z <= to[1]; ++z) {
