@@ -17,8 +17,7 @@ inline constexpr float defaultInsideMargin = 1e-5f;
 
 // Window, fraction of a step: a face touched within it of the earliest time found counts
 // as touched at the same moment, and its normal is blended in. It has the inside margin's
-// value (the engine's getTolerance), so that each is the same float as before they had
-// names of their own.
+// value, the same float, which the engine's getTolerance gives.
 inline constexpr float defaultBlendWindow = 1e-5f;
 static_assert(defaultBlendWindow == defaultInsideMargin);
 
