@@ -6,7 +6,6 @@
 #include <exception>
 #include <new>
 #include <optional>
-#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -15,6 +14,7 @@
 #include "trundleball/Error.h"
 #include "world/MeshFile.h"
 #include "world/TerrainWarnings.h"
+#include "world/WorkerThreads.h"
 
 namespace trundleball {
 
@@ -30,7 +30,7 @@ constexpr std::size_t orderedSweepsPerChunk = std::size_t{1} << 16;
 // The program's terrain, its index and warnings from the records; the name names the
 // terrain in the message of memory that runs out.
 std::shared_ptr<const detail::TerrainData> makeData(const std::vector<MeshRecord>& records,
-                                              const std::string& name) {
+                                                    const std::string& name) {
     try {
         auto data = std::make_shared<detail::TerrainData>();
         auto terrain = std::make_unique<::Terrain>(records);
@@ -157,21 +157,15 @@ std::vector<Contact> Terrain::sweep(std::span<const Sweep> sweeps, unsigned thre
         }
     };
     std::vector<std::exception_ptr> failures(threadCount);
-    std::vector<std::thread> workers;
-    for (std::size_t w = 1; w < threadCount; ++w) {
+    const auto work = [&](std::size_t w) {
         try {
-            workers.emplace_back([&, w] {
-                try {
-                    takeChunks();
-                } catch (...) {
-                    failures[w] = std::current_exception();
-                }
-            });
-        } catch (const std::system_error&) {
-            // A thread that cannot start leaves its chunks to the others.
-            break;
+            takeChunks();
+        } catch (...) {
+            failures[w] = std::current_exception();
         }
-    }
+    };
+    std::vector<std::thread> workers;
+    startWorkersOrDegrade(workers, threadCount, work);
     try {
         takeChunks();
     } catch (...) {

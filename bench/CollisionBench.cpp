@@ -19,7 +19,8 @@ void label(benchmark::State& state) {
     state.SetLabel(state.range(0) == 0 ? "grid" : "brute force");
 }
 
-// A pass over all patches as step 3 of the physics step makes it.
+// One search of the earliest contact over all patches, as each bounce of a physics step
+// makes it.
 void sweepAll(benchmark::State& state, Vector3 start, Vector3 end) {
     PhysicsEngine engine;
     engine.searchWith(defaultTerrain().triangleIndex());

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "math/Vector3.h"
+#include "physics/CollisionGridLayout.h"
+#include "physics/FeatureReach.h"
 #include "physics/TriangleBox.h"
 
 class Patch;
@@ -31,50 +33,20 @@ class CollisionGrid {
     // the bound. 0 where no bound is known. (A triangle whose bound would be infinite, as the
     // segment passes it by and its tests all return 1, is not listed at all.)
     struct Candidate {
-        // Left unset: the walk sizes its list to every box it reads before it knows which
+        // Left unset: the walk sizes its list to every box it may keep before it knows which
         // ones it keeps, and writes only those.
         Candidate() {}
-        Candidate(std::int32_t index, bool visitedByEveryQuery, double bound)
-            : index(index), visitedByEveryQuery(visitedByEveryQuery), bound(bound) {}
+        Candidate(std::int32_t triangle, bool unbounded, double bound)
+            : triangle(triangle), unbounded(unbounded), bound(bound) {}
 
-        std::int32_t index;
-        // Visited by every query, with nothing known of how far its tests reach.
-        bool visitedByEveryQuery;
+        // The triangle's number in the list the grid was built from.
+        std::int32_t triangle;
+        // An unbounded triangle: nothing is known of how far its tests reach.
+        bool unbounded;
         double bound;
     };
 
-    // How far from the segment's box a listed triangle's vertex test, and the edge test of
-    // one not visited by every query, can report a contact: from the vertex, and from the box of
-    // the edge's two ends. A test whose vertex or edge lies farther out reports none, so that the
-    // search need not run it (docs/collision-search.md, I7).
-    struct FeatureReach {
-        // Whether the segment is short (docs/collision-search.md, I7): only then are these worth
-        // asking, and the candidates' bounds are all 0.
-        bool shortSegment;
-        // The vertex tests' reach; the segment's box grown by it, and by the edge tests'.
-        double vertex;
-        double vertexLo[3];
-        double vertexHi[3];
-        double edgeLo[3];
-        double edgeHi[3];
-
-        bool mayTouchVertex(const float (&v)[3]) const {
-            for (int a = 0; a < 3; ++a) {
-                if (v[a] < vertexLo[a] || v[a] > vertexHi[a]) {
-                    return false;
-                }
-            }
-            return true;
-        }
-        bool mayTouchEdge(const float (&from)[3], const float (&to)[3]) const {
-            for (int a = 0; a < 3; ++a) {
-                if (std::min(from[a], to[a]) > edgeHi[a] || std::max(from[a], to[a]) < edgeLo[a]) {
-                    return false;
-                }
-            }
-            return true;
-        }
-    };
+    using FeatureReach = ::FeatureReach;
 
     // Over the triangles of the patch, numbered as the patch numbers them.
     explicit CollisionGrid(const Patch& patch);
@@ -85,9 +57,9 @@ class CollisionGrid {
     using TriangleAt = std::function<const Triangle&(std::int32_t)>;
     CollisionGrid(std::int32_t triangleCount, const TriangleAt& triangleAt);
 
-    // Fills out with the indices, ascending and each once, of the triangles that a ball of
+    // Fills out with the numbers, ascending and each once, of the triangles that a ball of
     // the given radius, whose centre moves from start to end, might touch. insideMargin is
-    // the margin of the face test's inside checks (the engine's tolerance).
+    // the margin of the face test's inside checks (the engine's insideMargin).
     void candidates(Vector3 start, Vector3 end, float radius, float insideMargin,
                     std::vector<std::int32_t>& out) const;
     // The same triangles, each with its bound on the earliest contact, and how far the
@@ -118,6 +90,18 @@ class CollisionGrid {
     int cellOf(int g, double x) const;
     // The centre of the box along world axis a.
     static double centreOf(const TriangleBox& box, int a);
+
+    // Building (CollisionGridCells.cpp). Every triangle's box, with the scales and maxima of
+    // the bounded ones; and their mean extent across x and z.
+    std::vector<TriangleBox> measureBoxes(const TriangleAt& triangleAt, double& meanExtent);
+    // Whether a bounded box is wide: kept out of the cells and tested by every query.
+    static bool isWide(const TriangleBox& box, double meanExtent);
+    // Keeps the unbounded and wide boxes aside, takes the maxima and extents of the binned
+    // ones and sizes the cells over their centres.
+    void chooseCells(const std::vector<TriangleBox>& boxes, double meanExtent);
+    // Puts the binned boxes into their cells and notes the top of each block.
+    void fillCells(std::vector<TriangleBox> boxes, double meanExtent);
+
     // The segment from start along delta, its box lo..hi, and how far from it a contact
     // can be reported (docs/collision-search.md, I4).
     struct Query {
@@ -152,7 +136,7 @@ class CollisionGrid {
         // do the rounding bounds hold (docs/collision-search.md, I5).
         bool floatsFinite;
         // Whether the candidates' bounds are taken (not for a short segment).
-        bool bounded;
+        bool takesBounds;
         // Whether the boxes of binned triangles are first rejected by their distance
         // across the segment; and, seen from above (across x and z), the unit vector
         // square to the segment, its components' magnitudes, its product with the start,
@@ -164,9 +148,15 @@ class CollisionGrid {
         double acrossReach;
         bool acrossUsed;
     };
-    // The segment, the reaches and the margin of a query against this grid's triangles.
+
+    // The error model of one query (CollisionGridQuery.cpp). The segment, the reaches and
+    // the margin of a query against this grid's triangles.
     void setQuery(Query& query, Vector3 start, Vector3 end, float radius, float insideMargin) const;
-    // How far from the box of the triangles kept in cells a contact can be reported.
+    // Whether the segment is short, and the reaches of its vertex and edge tests.
+    void setFeatureReach(Query& query, FeatureReach& reach) const;
+    // The cell reach, the segment's box grown by it, and the test across the segment.
+    void setCellWalk(Query& query, bool shortSegment) const;
+    // How far from the box of the binned triangles a contact can be reported.
     double cellReach(const Query& query) const;
     // How far from the triangle's vertex box its face and edge tests, its vertex tests, and
     // any of them can report a contact.
@@ -175,13 +165,26 @@ class CollisionGrid {
     static double growth(const TriangleBox& box, const Query& query) {
         return std::max(vertexGrowth(query), faceEdgeGrowth(box, query));
     }
-    // Whether the segment's box grown by the cell reach meets the vertex box: a quick
-    // rejection of binned triangles, whose growth is never larger.
+
+    // The walk over the cells (CollisionGridWalk.cpp). Whether the segment's box grown by
+    // the cell reach meets the vertex box: a quick rejection of binned triangles, whose
+    // growth is never larger.
     static bool withinCellReach(const TriangleBox& box, const Query& query) {
         return (box.lo[0] <= query.cellHi[0]) & (box.hi[0] >= query.cellLo[0]) &
                (box.lo[1] <= query.cellHi[1]) & (box.hi[1] >= query.cellLo[1]) &
                (box.lo[2] <= query.cellHi[2]) & (box.hi[2] >= query.cellLo[2]);
     }
+    // Whether the segment lies beyond the box of every binned triangle by more than the
+    // cell reach.
+    bool missesBinned(const Query& query) const;
+    // The cells from .. to whose binned boxes may come within the cell reach.
+    void cellRange(const Query& query, int (&from)[2], int (&to)[2]) const;
+    // Appends the binned triangles reached: checking every box once (walkEveryBox), or row
+    // by row of the cells from .. to (walkRows), each row clipped to the part of a long
+    // slanted segment that passes it when that pays.
+    void walkEveryBox(const Query& query, std::vector<Candidate>& out) const;
+    void walkRows(const int (&from)[2], const int (&to)[2], const Query& query,
+                  std::vector<Candidate>& out) const;
     // The boxes [first, last) of row z that a long slanted segment walks: those of the
     // cells from[0] .. to[0] beside the part of the segment that passes the row.
     void clippedRowBoxes(int z, const int (&from)[2], const int (&to)[2], const Query& query,
@@ -204,15 +207,16 @@ class CollisionGrid {
                                   2.0 * query.acrossReach;
         return std::fabs(twiceOffset) <= twiceReach;
     }
-    // The bound on the earliest contact of a triangle near the segment, for tests that
-    // report contacts within widened of its vertex box; infinite when the segment never
-    // comes within grow (at most widened) of it.
-    static double earliestContact(const TriangleBox& box, const Query& query, double grow,
-                                  double widened);
+
+    // The bounds (CollisionGridBound.cpp). A lower bound on the time of a triangle's
+    // earliest contact, for tests that report contacts within widened of its vertex box;
+    // infinite when the segment never comes within grow (at most widened) of it.
+    static double contactTimeLowerBound(const TriangleBox& box, const Query& query, double grow,
+                                        double widened);
     // Whether the segment comes within grow of the vertex box, of the band along the
     // normal and of the half-space across the longest edge, each on its own: false only
     // when the segment never comes within grow of the triangle (a test cheaper than the
-    // window of earliestContact, for a short segment, which takes no bound).
+    // window of contactTimeLowerBound, for a short segment, which takes no bound).
     static bool nearEachBound(const TriangleBox& box, const Query& query, double grow);
     // When the segment comes within its growth of the triangle, sets out to the triangle
     // with its bound and returns true; addIfReached appends it to the list instead.
@@ -221,26 +225,25 @@ class CollisionGrid {
                              std::vector<Candidate>& out);
 
     std::int32_t count = 0;
-    // The triangles that every query tests by their box (the large ones) or visits without
-    // one (those marked visitedByEveryQuery), ascending.
-    std::vector<TriangleBox> visitedBoxes;
-    // The largest coordinate magnitude of the vertices of the triangles not visited by every
-    // query, per axis: it scales the rounding bounds of the grid's own positions.
+    // The triangles kept out of the cells, ascending: the wide ones, which every query tests
+    // by their box, and the unbounded ones, which it lists without one.
+    std::vector<TriangleBox> unbinnedBoxes;
+    // The largest coordinate magnitude of the vertices of the bounded triangles, per axis:
+    // it scales the rounding bounds of the grid's own positions.
     double axisVertexScale[3] = {0.0, 0.0, 0.0};
-    // The largest sliverFactor, frameSlack and frameTilt of the triangles kept in cells.
-    double largestSliverFactor = 0.0;
-    double largestFrameSlack = 0.0;
-    double largestFrameTilt = 0.0;
-    // The longest edge of the triangles not visited by every query (those kept in cells and
-    // the large ones), and their largest frame tilt, frame slack and sliver factor.
-    double largestEdge = 0.0;
-    double largestTestedFrameTilt = 0.0;
-    double largestTestedFrameSlack = 0.0;
-    double largestTestedSliverFactor = 0.0;
+    // The largest sliverFactor, frameSlack and frameTilt of the binned triangles.
+    double largestBinnedSliverFactor = 0.0;
+    double largestBinnedFrameSlack = 0.0;
+    double largestBinnedFrameTilt = 0.0;
+    // The longest edge of the bounded triangles (binned and wide), and their largest frame
+    // tilt, frame slack and sliver factor.
+    double largestBoundedEdge = 0.0;
+    double largestBoundedFrameTilt = 0.0;
+    double largestBoundedFrameSlack = 0.0;
+    double largestBoundedSliverFactor = 0.0;
 
-    // The box of the vertex boxes of the triangles kept in cells (empty when there are
-    // none, so that every query misses it), and the largest half extent of one along the
-    // grid's axes.
+    // The box of the vertex boxes of the binned triangles (empty when there are none, so
+    // that every query misses it), and the largest half extent of one along the grid's axes.
     double binnedLo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
     double binnedHi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
     double largestHalfExtent[2] = {0.0, 0.0};
@@ -252,8 +255,43 @@ class CollisionGrid {
     // triangles whose box has its centre in it.
     std::vector<std::int32_t> cellStart;
     std::vector<TriangleBox> cellBoxes;
-    // The highest y of the boxes in each block of cellsPerBlock cells square (see the
-    // .cpp), blocks[0] to a row; -infinity for none.
+    // The highest y of the boxes in each block of cellsPerBlock cells square (see
+    // CollisionGridCells.cpp), blocks[0] to a row; -infinity for none.
     int blocks[2] = {1, 1};
     std::vector<float> blockTop;
 };
+
+// The helpers that every query calls many times, inline for the walk and the bounds.
+
+inline std::size_t CollisionGrid::blockOf(int x, int z) const {
+    return static_cast<std::size_t>(z / collisionGridLayout::cellsPerBlock) *
+               static_cast<std::size_t>(blocks[0]) +
+           static_cast<std::size_t>(x / collisionGridLayout::cellsPerBlock);
+}
+
+inline double CollisionGrid::centreOf(const TriangleBox& box, int a) {
+    // Exact: the sum of two floats and its half are representable in double.
+    return 0.5 * (static_cast<double>(box.lo[a]) + static_cast<double>(box.hi[a]));
+}
+
+inline int CollisionGrid::clampedCell(double x, double origin, double inverseCellSize, int cells) {
+    // Subtraction and multiplication by a non-negative number are monotone in floating
+    // point, so a box's first and last cell enclose the cell of every point in it.
+    const double u = (x - origin) * inverseCellSize;
+    if (!(u > 0.0)) {
+        return 0;
+    }
+    if (u >= cells) {
+        return cells - 1;
+    }
+    return static_cast<int>(u);
+}
+
+inline int CollisionGrid::cellOf(int a, double x) const {
+    return clampedCell(x, origin[a], inverseCellSize[a], cells[a]);
+}
+
+inline double CollisionGrid::faceEdgeGrowth(const TriangleBox& box, const Query& query) {
+    return query.localReach * (1.0 + BoundCode::value(box.frameTilt)) +
+           BoundCode::value(box.sliverFactor) * query.margin + BoundCode::value(box.frameSlack);
+}

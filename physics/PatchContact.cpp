@@ -11,7 +11,7 @@ void PatchContact::combine(const Triangle& triangle, const TriangleTimes& times)
     const auto faceNormal = [&triangle] { return triangle.getNormal(); };
     const float tf = times.face;
     const bool touched = tf < noContact;
-    if (touched && tBest != noContact && std::fabs(tf - tBest) < tolerance) {
+    if (touched && tBest != noContact && std::fabs(tf - tBest) < blendWindow) {
         finish();
         Vector3 blended = normal + faceNormal();
         blended.normalize();

@@ -11,7 +11,7 @@ struct TriangleTimes;
 // One patch's earliest contact and the normal to bounce off there, taken from the times of
 // its triangles in list order: the one place where the normal of a bounce is chosen.
 //
-// In the order of each triangle's tests: a face touched within the tolerance of the best
+// In the order of each triangle's tests: a face touched within the blend window of the best
 // time so far is blended into the current normal (the best time stays); a face, vertex or
 // edge strictly earlier than the best replaces it, with the face normal or the smoothed
 // normal of the vertex or edge. Only a time below 1 changes anything, so that a triangle
@@ -20,8 +20,9 @@ class PatchContact {
   public:
     // direction: the ball's displacement, which the smoothed normals read; normal: where
     // the normal of the best contact is written (the search's scratch normal).
-    PatchContact(Vector3 direction, float tolerance, Vector3& normal)
-        : direction(direction), tolerance(tolerance), normal(normal) {}
+    // blendWindow (a fraction of the step) is how near the best time a face's time blends.
+    PatchContact(Vector3 direction, float blendWindow, Vector3& normal)
+        : direction(direction), blendWindow(blendWindow), normal(normal) {}
 
     // Takes the triangle's times into the earliest contact and its normal.
     void combine(const Triangle& triangle, const TriangleTimes& times);
@@ -40,7 +41,7 @@ class PatchContact {
     };
 
     Vector3 direction;
-    float tolerance;
+    float blendWindow;
     Vector3& normal;
     float tBest = noContact;
     // The smoothed normal of a vertex or edge contact is formed only once it is needed (by

@@ -7,13 +7,19 @@
 inline constexpr float gravityY = -9.8f;
 
 // Speed, world units per second, at or below which a ball that touches the terrain counts
-// as at rest and is dropped anew; the face test also reads the engine's copy of it.
+// as at rest and is dropped anew.
 inline constexpr float defaultRestSpeed = 0.5f;
 
-// Numeric margin, world units (and fraction of a step when comparing times): pads the
-// patch boxes, makes faces touched within it count as touched at one moment, and is the
-// margin of the face test's inside checks and of its "starts below contact height" check.
-inline constexpr float defaultTolerance = 1e-5f;
+// Numeric margin, world units: the margin of the face test's inside checks and of its
+// "starts below contact height" check, and the padding of the patch boxes and of the
+// terrain's box, so that a ball within it of a triangle counts as touching it.
+inline constexpr float defaultInsideMargin = 1e-5f;
+
+// Window, fraction of a step: a face touched within it of the earliest time found counts
+// as touched at the same moment, and its normal is blended in. It has the inside margin's
+// value, the same float, which the engine's getTolerance gives.
+inline constexpr float defaultBlendWindow = 1e-5f;
+static_assert(defaultBlendWindow == defaultInsideMargin);
 
 // Fraction of the mirrored velocity a bounce keeps, tangential part included
 // (dimensionless): each bounce loses 10 % of the speed, so bouncing dies out.

@@ -28,7 +28,8 @@ PhysicsEngine::PhysicsEngine()
 PhysicsEngine::PhysicsEngine(unsigned dropSeed)
     : gravity(0.0f, gravityY, 0.0f),
       restSpeed(defaultRestSpeed),
-      tolerance(defaultTolerance),
+      insideMargin(defaultInsideMargin),
+      blendWindow(defaultBlendWindow),
       drops(dropSeed) {}
 
 // ---------------------------------------------------------------------------------------
@@ -82,7 +83,7 @@ void PhysicsEngine::step(Ball& ball, const std::vector<Patch>& patches, double d
         if (!contact) {
             ball.position = pEnd;
             ball.velocity = vEnd;
-            if (dt > 0.0 && boundsOf(index, patches).leftForEver(pEnd, vEnd, r, tolerance)) {
+            if (dt > 0.0 && boundsOf(index, patches).leftForEver(pEnd, vEnd, r, insideMargin)) {
                 ++stats.lostRespawns;
                 respawn(ball);
             }
@@ -140,8 +141,8 @@ float PhysicsEngine::earliestContactBy(const TriangleIndex* index, Vector3 start
     Vector3 nBest(0.0f, 1.0f, 0.0f);
     Vector3 n(0.0f, 1.0f, 0.0f);
     if (index != nullptr) {
-        tMin = search.earliestContact(*index, patches.data(), start, end, radius, tolerance, n,
-                                      nBest, stats);
+        tMin = search.earliestContact(*index, patches.data(), start, end, radius, insideMargin,
+                                      blendWindow, n, nBest, stats);
     } else {
         EarliestOverPatches earliest(n, nBest);
         for (const Patch& patch : patches) {
@@ -240,14 +241,14 @@ TerrainBounds PhysicsEngine::boundsOf(const TriangleIndex* index,
 float PhysicsEngine::sweepPatch(Vector3 start, Vector3 end, float radius, const Patch& patch,
                                 Vector3& normal) {
     // Cheap rejection first: a box beyond the end of the segment cannot be reached.
-    if (!patch.boxReachable(start, end, radius, tolerance)) {
+    if (!patch.boxReachable(start, end, radius, insideMargin)) {
         ++stats.patchesRejectedByBox;
         return noContact;
     }
 
     // Every test of every triangle, in list order.
-    const TriangleTests tests(contact::sweptBall(start, end, radius), tolerance);
-    PatchContact contact(end - start, tolerance, normal);
+    const TriangleTests tests(contact::sweptBall(start, end, radius), insideMargin);
+    PatchContact contact(end - start, blendWindow, normal);
     for (int i = 0; i < patch.triangleCount(); ++i) {
         const Triangle& triangle = *patch.getTriangle(i);
         // A degenerate triangle has no plane, frames or normal to bounce off.
@@ -278,7 +279,7 @@ float PhysicsEngine::faceTest(Vector3 p0, Vector3 p1, float radius, const Triang
     const SweptBall ball = sweptBall(p0, p1, radius);
     const Point n = pointOf(normal);
     return faceTime(ball, pointOf(*triangle.getVertex(0)), n, dot(ball.displacement, n),
-                    triangle.getAffineFrame(0), StandardShape::of(triangle), tolerance);
+                    triangle.getAffineFrame(0), StandardShape::of(triangle), insideMargin);
 }
 
 float PhysicsEngine::edgeTest(Vector3 p0, Vector3 p1, float radius, Vector3 edgeStart,

@@ -101,7 +101,9 @@ class PhysicsEngine {
 
     Vector3 getGravity() const { return gravity; }
     float getRestSpeed() const { return restSpeed; }
-    float getTolerance() const { return tolerance; }
+    // The inside margin (world units); the blend window (fraction of a step) has the same
+    // value.
+    float getTolerance() const { return insideMargin; }
 
     const PhysicsStats& getStats() const { return stats; }
     void resetStats() { stats = PhysicsStats{}; }
@@ -111,8 +113,8 @@ class PhysicsEngine {
     // result, if its owner still keeps it and brute force is off; else null.
     std::shared_ptr<const TriangleIndex> indexFor(const std::vector<Patch>& patches) const;
     // earliestContact with the index that the caller holds (null: the plain scan).
-    float earliestContactBy(const TriangleIndex* index, Vector3 start, Vector3 end,
-                            float radius, const std::vector<Patch>& patches, Vector3& normal);
+    float earliestContactBy(const TriangleIndex* index, Vector3 start, Vector3 end, float radius,
+                            const std::vector<Patch>& patches, Vector3& normal);
     // sweepOrder by the index that the caller holds (null: the sweeps' own order).
     static std::vector<std::size_t> orderOfSweeps(const TriangleIndex* index,
                                                   const std::vector<Sweep>& sweeps);
@@ -123,7 +125,8 @@ class PhysicsEngine {
 
     Vector3 gravity;
     float restSpeed;
-    float tolerance;
+    float insideMargin;
+    float blendWindow;
     PhysicsStats stats;
     bool bruteForce = false;
     // The search by the handed index, with its working storage (kept between calls).

@@ -15,11 +15,11 @@ using searchError::sliverFactorOf;
 
 namespace {
 
-// Triangles with a longer edge than this many inradii are visited by every query.
-constexpr double largestBinnedSliverFactor = 1000.0;
+// Triangles with a longer edge than this many inradii are unbounded.
+constexpr double largestBoundedSliverFactor = 1000.0;
 
-// Triangles whose frames are tilted by more than this (rad) are visited by every query.
-constexpr double largestBinnedFrameTilt = 0.05;
+// Triangles whose frames are tilted by more than this (rad) are unbounded.
+constexpr double largestBoundedFrameTilt = 0.05;
 
 // The largest float not above x (not a number for not a number), and the least not below.
 float floatAtMost(double x) {
@@ -125,21 +125,21 @@ TriangleBox TriangleBox::of(const Triangle& triangle, std::int32_t index) {
     const bool framesMeasured = finite && !triangle.isDegenerate() &&
                                 triangle.getDefect() == TriangleDefect::none &&
                                 frameErrorOf(triangle, tilt);
-    box.visitedByEveryQuery = !(sliver <= largestBinnedSliverFactor) || !framesMeasured ||
-                              !(tilt <= largestBinnedFrameTilt);
+    box.unbounded = !(sliver <= largestBoundedSliverFactor) || !framesMeasured ||
+                    !(tilt <= largestBoundedFrameTilt);
     double frameSlack = 0.0;
     double frameTilt = 0.0;
-    if (!box.visitedByEveryQuery) {
+    if (!box.unbounded) {
         const double nearby = longestEdge(v[0], v[1], v[2]);
         frameSlack = frameSafety * tilt * nearby;
         frameTilt = frameSafety * tilt;
     }
     // Factors too large for their byte leave the triangle to every query.
-    box.visitedByEveryQuery = box.visitedByEveryQuery || !BoundCode::fits(sliver) ||
-                              !BoundCode::fits(frameSlack) || !BoundCode::fits(frameTilt);
-    box.sliverFactor = box.visitedByEveryQuery ? 0 : BoundCode::of(sliver);
-    box.frameSlack = box.visitedByEveryQuery ? 0 : BoundCode::of(frameSlack);
-    box.frameTilt = box.visitedByEveryQuery ? 0 : BoundCode::of(frameTilt);
+    box.unbounded = box.unbounded || !BoundCode::fits(sliver) || !BoundCode::fits(frameSlack) ||
+                    !BoundCode::fits(frameTilt);
+    box.sliverFactor = box.unbounded ? 0 : BoundCode::of(sliver);
+    box.frameSlack = box.unbounded ? 0 : BoundCode::of(frameSlack);
+    box.frameTilt = box.unbounded ? 0 : BoundCode::of(frameTilt);
 
     const Vector3 n = triangle.getNormal();
     quantizeDirection({n.x, n.y, n.z}, box.normal);

@@ -43,7 +43,7 @@ inline double alongDirection(const std::int16_t (&steps)[3], const double (&v)[3
 // A triangle's vertex box, and how far a face contact may lie outside the triangle per
 // unit of the inside checks' margin (see TriangleBox::of). A triangle whose reach nothing
 // bounds (a sliver, a degenerate or non-finite one, one with a defect or with frames far
-// from exact, one whose factors do not fit their byte) is marked visitedByEveryQuery.
+// from exact, one whose factors do not fit their byte) is marked unbounded.
 struct TriangleBox {
     // The box of triangle number index of the list that a grid is built from.
     static TriangleBox of(const Triangle& triangle, std::int32_t index);
@@ -72,5 +72,5 @@ struct TriangleBox {
     std::uint8_t sliverFactor;
     std::uint8_t frameSlack;
     std::uint8_t frameTilt;
-    bool visitedByEveryQuery;
+    bool unbounded;
 };

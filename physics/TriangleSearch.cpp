@@ -27,24 +27,25 @@ constexpr std::size_t fewCandidates = 4;
 }  // namespace
 
 float TriangleSearch::earliestContact(const TriangleIndex& index, const Patch* patches,
-                                      Vector3 start, Vector3 end, float radius, float tolerance,
-                                      Vector3& n, Vector3& nBest, PhysicsStats& stats) {
+                                      Vector3 start, Vector3 end, float radius, float insideMargin,
+                                      float blendWindow, Vector3& n, Vector3& nBest,
+                                      PhysicsStats& stats) {
     // The grid lists, in the order of the plain scan, every triangle that the ball can
     // touch; each triangle it leaves out would return 1 from all seven tests and so change
     // nothing (docs/collision-search.md, I2 to I5). Each comes with a time before which its
     // tests report no contact (I8).
-    CollisionGrid::FeatureReach featureReach;
-    index.grid().candidates(start, end, radius, tolerance, candidates, featureReach);
+    FeatureReach featureReach;
+    index.grid().candidates(start, end, radius, insideMargin, candidates, featureReach);
 
     // Ask for the data of every candidate now, so that the memory fetches overlap instead
     // of each test waiting for its own: on a large terrain they are what a query waits on.
     for (const CollisionGrid::Candidate& c : candidates) {
-        prefetch(index.recordAddress(c.index), TriangleIndex::recordSize());
-        prefetch(index.triangleAddress(c.index), TriangleIndex::triangleSize());
+        prefetch(index.recordAddress(c.triangle), TriangleIndex::recordSize());
+        prefetch(index.triangleAddress(c.triangle), TriangleIndex::triangleSize());
     }
 
     // The plain scan tests no triangle of a patch whose box the ball cannot reach, and none
-    // that is degenerate: neither do we. Only a triangle that every query visits can be
+    // that is degenerate: neither do we. Only an unbounded triangle can be
     // degenerate, so only its record is read here. The end of each patch that keeps a
     // candidate is noted, so that the searches below need not look the patches up again.
     std::size_t kept = 0;
@@ -53,14 +54,14 @@ float TriangleSearch::earliestContact(const TriangleIndex& index, const Patch* p
     std::int32_t patchEnd = 0;
     bool reachable = false;
     for (const CollisionGrid::Candidate& c : candidates) {
-        if (c.index >= patchEnd) {
-            patch = index.patchOf(c.index);
+        if (c.triangle >= patchEnd) {
+            patch = index.patchOf(c.triangle);
             patchEnd = index.patchEnd(patch);
-            reachable = patches[patch].boxReachable(start, end, radius, tolerance);
+            reachable = patches[patch].boxReachable(start, end, radius, insideMargin);
             stats.patchesRejectedByBox += reachable ? 0 : 1;
         }
-        assert(c.visitedByEveryQuery || !index.record(c.index).degenerate);
-        if (reachable && !(c.visitedByEveryQuery && index.record(c.index).degenerate)) {
+        assert(c.unbounded || !index.record(c.triangle).degenerate);
+        if (reachable && !(c.unbounded && index.record(c.triangle).degenerate)) {
             candidates[kept++] = c;
             if (patchEnds.empty() || patchEnds.back() != patchEnd) {
                 patchEnds.push_back(patchEnd);
@@ -78,29 +79,29 @@ float TriangleSearch::earliestContact(const TriangleIndex& index, const Patch* p
     // small enough for the grid's reaches of vertices and edges to leave some out.
     const contact::SweptBall ball = contact::sweptBall(start, end, radius);
     if (featureReach.shortSegment || candidates.size() <= fewCandidates) {
-        return inListOrder(index, ball, tolerance,
+        return inListOrder(index, ball, insideMargin, blendWindow,
                            featureReach.shortSegment ? &featureReach : nullptr, n, nBest, stats);
     }
-    return inBoundOrder(index, ball, tolerance, n, nBest, stats);
+    return inBoundOrder(index, ball, insideMargin, blendWindow, n, nBest, stats);
 }
 
 float TriangleSearch::inListOrder(const TriangleIndex& index, const contact::SweptBall& ball,
-                                  float tolerance, const CollisionGrid::FeatureReach* featureReach,
-                                  Vector3& n, Vector3& nBest, PhysicsStats& stats) const {
-    const TriangleTests tests(ball, tolerance);
+                                  float insideMargin, float blendWindow,
+                                  const FeatureReach* featureReach, Vector3& n, Vector3& nBest,
+                                  PhysicsStats& stats) const {
+    const TriangleTests tests(ball, insideMargin);
     EarliestOverPatches earliest(n, nBest);
     std::size_t c = 0;
     for (const std::int32_t patchEnd : patchEnds) {
-        PatchContact patch(ball.direction, tolerance, n);
-        for (; c < candidates.size() && candidates[c].index < patchEnd; ++c) {
+        PatchContact patch(ball.direction, blendWindow, n);
+        for (; c < candidates.size() && candidates[c].triangle < patchEnd; ++c) {
             ++stats.trianglesTested;
             const CollisionGrid::Candidate& candidate = candidates[c];
-            const TriangleRecord& data = index.record(candidate.index);
+            const TriangleRecord& data = index.record(candidate.triangle);
             // The vertices and edges that the grid shows out of reach report no contact; a
-            // triangle visited by every query has nothing of its frames kept, and all its tests
+            // unbounded triangle has nothing of its frames kept, and all its tests
             // run.
-            const CollisionGrid::FeatureReach* reach =
-                candidate.visitedByEveryQuery ? nullptr : featureReach;
+            const FeatureReach* reach = candidate.unbounded ? nullptr : featureReach;
             TriangleTimes found;
             tests.evaluateVertices(data, found, reach);
             tests.evaluateFaceAndEdges(data, found, reach);
@@ -124,16 +125,16 @@ bool TriangleSearch::restCannotMatter(double nextBound, float earliestFound,
 }
 
 float TriangleSearch::inBoundOrder(const TriangleIndex& index, const contact::SweptBall& ball,
-                                   float tolerance, Vector3& n, Vector3& nBest,
-                                   PhysicsStats& stats) {
+                                   float insideMargin, float blendWindow, Vector3& n,
+                                   Vector3& nBest, PhysicsStats& stats) {
     // The triangles are tested in the order of their bounds, earliest first, and only until
     // the rest cannot matter: until the earliest bound B of those not tested lies 4 tol
     // beyond the earliest time found and no time found lies in [B - 3 tol, B)
     // (docs/collision-search.md, I9, says why). Then the times found are taken patch by
     // patch in list order, as the plain scan takes them, the tests not run counting as 1.
-    const TriangleTests tests(ball, tolerance);
-    const double tol = std::fabs(static_cast<double>(tolerance));
-    // With no tolerance the stop could leave out a time that ties the earliest (I9).
+    const TriangleTests tests(ball, insideMargin);
+    const double tol = std::fabs(static_cast<double>(blendWindow));
+    // With no blend window the stop could leave out a time that ties the earliest (I9).
     assert(tol > 0.0);
     order.clear();
     for (std::size_t c = 0; c < candidates.size(); ++c) {
@@ -156,7 +157,7 @@ float TriangleSearch::inBoundOrder(const TriangleIndex& index, const contact::Sw
             break;
         }
         ++stats.trianglesTested;
-        const TriangleRecord& data = index.record(candidates[c].index);
+        const TriangleRecord& data = index.record(candidates[c].triangle);
         TriangleTimes& found = times[c];
         found = TriangleTimes{};
         // (The grid's reaches of vertices and edges are worth asking only for a short
@@ -185,11 +186,11 @@ float TriangleSearch::inBoundOrder(const TriangleIndex& index, const contact::Sw
     // patches only a strictly earlier time replaces the best, so the first patch wins ties.
     EarliestOverPatches earliest(n, nBest);
     std::size_t c = 0;
-    for (const std::int32_t groupEnd : patchEnds) {
-        PatchContact patch(ball.direction, tolerance, n);
-        for (; c < candidates.size() && candidates[c].index < groupEnd; ++c) {
+    for (const std::int32_t patchEnd : patchEnds) {
+        PatchContact patch(ball.direction, blendWindow, n);
+        for (; c < candidates.size() && candidates[c].triangle < patchEnd; ++c) {
             if (earliestOf[c] < noContact) {
-                patch.combine(*index.record(candidates[c].index).triangle, times[c]);
+                patch.combine(*index.record(candidates[c].triangle).triangle, times[c]);
             }
         }
         earliest.offer(patch);

@@ -26,14 +26,15 @@ class TriangleSearch {
     // The earliest contact over the patches of the index (patches is the list it was
     // built from), as the plain scan of every patch in list order finds it: n is the
     // scratch normal that every patch's search writes, nBest takes n of the patch that
-    // wins. tolerance is the engine's.
+    // wins. insideMargin (world units) and blendWindow (a fraction of the step) are the
+    // engine's.
     float earliestContact(const TriangleIndex& index, const Patch* patches, Vector3 start,
-                          Vector3 end, float radius, float tolerance, Vector3& n, Vector3& nBest,
-                          PhysicsStats& stats);
+                          Vector3 end, float radius, float insideMargin, float blendWindow,
+                          Vector3& n, Vector3& nBest, PhysicsStats& stats);
 
     // Whether the candidates not tested yet, the earliest of whose bounds is nextBound,
     // cannot change the result, given the times found so far (earliestFound the earliest
-    // of them) and the tolerance of the blend: nextBound at least 4 tol beyond the
+    // of them) and the blend window tol: nextBound at least 4 tol beyond the
     // earliest, and no time found in [nextBound - 3 tol, nextBound) (docs, I9).
     static bool restCannotMatter(double nextBound, float earliestFound,
                                  const std::vector<float>& foundTimes, double tol);
@@ -41,12 +42,13 @@ class TriangleSearch {
   private:
     // Every candidate tested, in list order; with a feature reach (a short segment), only
     // the vertices and edges within it.
-    float inListOrder(const TriangleIndex& index, const contact::SweptBall& ball, float tolerance,
-                      const CollisionGrid::FeatureReach* featureReach, Vector3& n, Vector3& nBest,
-                      PhysicsStats& stats) const;
+    float inListOrder(const TriangleIndex& index, const contact::SweptBall& ball,
+                      float insideMargin, float blendWindow, const FeatureReach* featureReach,
+                      Vector3& n, Vector3& nBest, PhysicsStats& stats) const;
     // The candidates tested in the order of their bounds until the rest cannot matter.
-    float inBoundOrder(const TriangleIndex& index, const contact::SweptBall& ball, float tolerance,
-                       Vector3& n, Vector3& nBest, PhysicsStats& stats);
+    float inBoundOrder(const TriangleIndex& index, const contact::SweptBall& ball,
+                       float insideMargin, float blendWindow, Vector3& n, Vector3& nBest,
+                       PhysicsStats& stats);
 
     // The grid's candidates for the search under way, and the end of each patch that has
     // candidates, in list order.

@@ -13,7 +13,7 @@ using contact::StandardShape;
 using contact::vertexTime;
 
 void TriangleTests::evaluateVertices(const TriangleRecord& data, TriangleTimes& times,
-                                     const CollisionGrid::FeatureReach* reach) const {
+                                     const FeatureReach* reach) const {
     const float approach = dot(ball.displacement, pointOf(data.triangle->getNormal()));
     for (int j = 0; j < 3; ++j) {
         if (reach == nullptr || reach->mayTouchVertex(data.vertex[j])) {
@@ -23,7 +23,7 @@ void TriangleTests::evaluateVertices(const TriangleRecord& data, TriangleTimes& 
 }
 
 void TriangleTests::evaluateFaceAndEdges(const TriangleRecord& data, TriangleTimes& times,
-                                         const CollisionGrid::FeatureReach* reach) const {
+                                         const FeatureReach* reach) const {
     const Triangle& triangle = *data.triangle;
     const Point n = pointOf(triangle.getNormal());
     const float approach = dot(ball.displacement, n);
@@ -35,8 +35,9 @@ void TriangleTests::evaluateFaceAndEdges(const TriangleRecord& data, TriangleTim
     // A sliver too thin for its face to be placed in its frame has none; its edges and
     // vertices stand for it. An edge that its frame cannot place has no test either.
     if (triangle.hasUsableFace()) {
-        times.face = faceTime(ball, pointOf(data.vertex[0]), n, approach,
-                              triangle.getAffineFrame(0), StandardShape::of(triangle), tolerance);
+        times.face =
+            faceTime(ball, pointOf(data.vertex[0]), n, approach, triangle.getAffineFrame(0),
+                     StandardShape::of(triangle), insideMargin);
     }
     for (int k = 0; k < 3; ++k) {
         const bool inReach =

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "physics/CollisionGrid.h"
 #include "physics/ContactTimes.h"
+#include "physics/FeatureReach.h"
 
 struct TriangleRecord;
 struct TriangleTimes;
@@ -12,17 +12,18 @@ struct TriangleTimes;
 // too thin to place in its frame, an edge that its frame cannot place) reports 1.
 class TriangleTests {
   public:
-    TriangleTests(const contact::SweptBall& ball, float tolerance)
-        : ball(ball), tolerance(tolerance) {}
+    // insideMargin (world units) is the margin of the face test's inside checks.
+    TriangleTests(const contact::SweptBall& ball, float insideMargin)
+        : ball(ball), insideMargin(insideMargin) {}
 
     // With a reach, only the tests of the vertices and edges within it run (the others
-    // report no contact, as the grid shows).
+    // report no contact).
     void evaluateVertices(const TriangleRecord& data, TriangleTimes& times,
-                          const CollisionGrid::FeatureReach* reach = nullptr) const;
+                          const FeatureReach* reach = nullptr) const;
     void evaluateFaceAndEdges(const TriangleRecord& data, TriangleTimes& times,
-                              const CollisionGrid::FeatureReach* reach = nullptr) const;
+                              const FeatureReach* reach = nullptr) const;
 
   private:
     contact::SweptBall ball;
-    float tolerance;
+    float insideMargin;
 };

@@ -7,7 +7,6 @@
 #include <latch>
 #include <mutex>
 #include <optional>
-#include <system_error>
 #include <thread>
 
 #include <sched.h>
@@ -16,21 +15,22 @@
 #include "physics/TriangleIndex.h"
 #include "world/CornerGroups.h"
 #include "world/MeshFile.h"
+#include "world/WorkerThreads.h"
 
 namespace {
 
-std::size_t groupCount(std::size_t records) {
+std::size_t patchCount(std::size_t records) {
     return (records + Terrain::trianglesPerPatch - 1) / Terrain::trianglesPerPatch;
 }
 
-std::int32_t colourIndexOf(std::size_t group) {
-    return Terrain::colourIndexStep * static_cast<std::int32_t>(group + 1);
+std::int32_t colourIndexOf(std::size_t g) {
+    return Terrain::colourIndexStep * static_cast<std::int32_t>(g + 1);
 }
 
 // One thread per usable core, at most maxBuildThreads and one per patch; at least one.
 std::size_t automaticThreadCount(std::size_t records) {
     return std::max<std::size_t>(
-        1, std::min({Terrain::usableCores(), Terrain::maxBuildThreads, groupCount(records)}));
+        1, std::min({Terrain::usableCores(), Terrain::maxBuildThreads, patchCount(records)}));
 }
 
 }  // namespace
@@ -56,8 +56,8 @@ Terrain::Terrain(const std::vector<MeshRecord>& records, const PatchDone& patchD
     }
 }
 
-std::size_t Terrain::groupEnd(std::size_t group) const {
-    return std::min(meshSlots.size(), (group + 1) * trianglesPerPatch);
+std::size_t Terrain::patchEnd(std::size_t g) const {
+    return std::min(meshSlots.size(), (g + 1) * trianglesPerPatch);
 }
 
 Triangle& Terrain::getTriangle(std::size_t i) {
@@ -72,14 +72,14 @@ void Terrain::buildInOrder(const std::vector<MeshRecord>& records, const PatchDo
     // Each patch in turn: its triangles, then each given its neighbours from the table of
     // shared corners and put into the patch, in file order.
     SoftwareMatrixStack stack;
-    const std::size_t groups = groupCount(records.size());
-    vertexBlocks.resize(groups);
+    const std::size_t patchTotal = patchCount(records.size());
+    vertexBlocks.resize(patchTotal);
     shareCorners(records);
-    for (std::size_t g = 0; g < groups; ++g) {
+    for (std::size_t g = 0; g < patchTotal; ++g) {
         patches.emplace_back(colourIndexOf(g));
-        allocateGroup(g);
-        buildGroup(records, g, stack);
-        completeGroup(g);
+        allocatePatch(g);
+        buildPatch(records, g, stack);
+        completePatch(g);
         if (patchDone) {
             patchDone(g);
         }
@@ -96,73 +96,66 @@ void Terrain::buildInOrder(const std::vector<MeshRecord>& records, const PatchDo
 void Terrain::buildInParallel(const std::vector<MeshRecord>& records, const PatchDone& patchDone) {
     // What the workers build in, allocated here before they start, so that running out of
     // memory comes about on this thread, before any work is shared out.
-    const std::size_t groups = groupCount(records.size());
-    vertexBlocks.resize(groups);
-    for (std::size_t g = 0; g < groups; ++g) {
+    const std::size_t patchTotal = patchCount(records.size());
+    vertexBlocks.resize(patchTotal);
+    for (std::size_t g = 0; g < patchTotal; ++g) {
         patches.emplace_back(colourIndexOf(g));
-        allocateGroup(g);
+        allocatePatch(g);
     }
 
     // Each worker takes the next patch and builds its triangles with their frames. A
-    // worker whose build fails (nothing there allocates, but should it ever) keeps the
+    // worker whose build fails (only its matrix stack allocates, once, but should it fail)
+    // keeps the
     // failure for the calling thread, hands out no more patches and marks its patch as
     // done, so that the calling thread, which may be waiting for it, wakes and throws it.
-    std::atomic<std::size_t> nextGroup{0};
-    std::vector<std::atomic<bool>> built(groups);
+    std::atomic<std::size_t> nextPatch{0};
+    std::vector<std::atomic<bool>> built(patchTotal);
     std::mutex failureLock;
     std::exception_ptr failure;
     std::atomic<bool> failed{false};
-    const auto buildNextGroup = [&](MatrixStack& stack) {
-        const std::size_t g = nextGroup++;
-        if (g >= groups) {
+    const auto buildNextPatch = [&](MatrixStack& stack) {
+        const std::size_t g = nextPatch++;
+        if (g >= patchTotal) {
             return false;
         }
         try {
-            buildGroup(records, g, stack);
+            buildPatch(records, g, stack);
         } catch (...) {
             const std::lock_guard<std::mutex> hold(failureLock);
             if (!failure) {
                 failure = std::current_exception();
             }
-            nextGroup = groups;
+            nextPatch = patchTotal;
             failed = true;
         }
         built[g].store(true, std::memory_order_release);
         built[g].notify_one();
         return !failed;
     };
-    // Threads are a help, never a need: a worker that cannot start (a process limit, no
-    // memory for its stack) leaves its share to those that did, down to this thread alone.
-    std::vector<std::jthread> workers;
-    for (std::size_t w = 1; w < threadsUsed; ++w) {
-        try {
-            workers.emplace_back([&buildNextGroup] {
-                SoftwareMatrixStack stack;
-                while (buildNextGroup(stack)) {
-                }
-            });
-        } catch (const std::system_error&) {
-            break;
+    const auto work = [&buildNextPatch](std::size_t) {
+        SoftwareMatrixStack stack;
+        while (buildNextPatch(stack)) {
         }
-    }
-    threadsUsed = 1 + workers.size();
+    };
+    std::vector<std::jthread> workers;
+    threadsUsed = startWorkersOrDegrade(workers, threadsUsed, work);
 
     // Meanwhile on this thread: which triangles share which vertex values. Then each
     // patch in order as soon as it is built: its triangles' neighbours, its list and box,
     // its progress. While the next patch is not built yet, this thread builds one too.
     shareCorners(records);
     SoftwareMatrixStack stack;
-    for (std::size_t g = 0; g < groups;) {
+    for (std::size_t g = 0; g < patchTotal;) {
         if (failed) {
             break;
         }
         if (built[g].load(std::memory_order_acquire)) {
-            completeGroup(g);
+            completePatch(g);
             if (patchDone) {
                 patchDone(g);
             }
             ++g;
-        } else if (!buildNextGroup(stack) && !failed) {
+        } else if (!buildNextPatch(stack) && !failed) {
             built[g].wait(false, std::memory_order_acquire);
         }
     }
@@ -172,17 +165,17 @@ void Terrain::buildInParallel(const std::vector<MeshRecord>& records, const Patc
     }
 }
 
-void Terrain::allocateGroup(std::size_t group) {
-    // The group's vertices in one allocation.
-    const std::size_t count = groupEnd(group) - groupBegin(group);
-    vertexBlocks[group] = std::make_unique<Vector3[]>(3 * count);
+void Terrain::allocatePatch(std::size_t g) {
+    // The patch's vertices in one allocation.
+    const std::size_t count = patchEnd(g) - patchBegin(g);
+    vertexBlocks[g] = std::make_unique<Vector3[]>(3 * count);
 }
 
-void Terrain::buildGroup(const std::vector<MeshRecord>& records, std::size_t group,
+void Terrain::buildPatch(const std::vector<MeshRecord>& records, std::size_t g,
                          MatrixStack& stack) {
-    const std::size_t first = groupBegin(group);
-    Vector3* vertices = vertexBlocks[group].get();
-    for (std::size_t n = first; n < groupEnd(group); ++n) {
+    const std::size_t first = patchBegin(g);
+    Vector3* vertices = vertexBlocks[g].get();
+    for (std::size_t n = first; n < patchEnd(g); ++n) {
         // Vertices in the loader's order: A = R, B = P, C = Q; the triangle is (C, B, A).
         const MeshRecord& record = records[n];
         Vector3* a = &(vertices[3 * (n - first)] = record.r);
@@ -197,15 +190,15 @@ void Terrain::shareCorners(const std::vector<MeshRecord>& records) {
     sharedNeighbours->setTriangles(meshSlots.at(0));
 }
 
-void Terrain::completeGroup(std::size_t group) {
-    Patch& patch = patches[group];
-    patch.reserveTriangles(groupEnd(group) - groupBegin(group));
-    for (std::size_t n = groupBegin(group); n < groupEnd(group); ++n) {
+void Terrain::completePatch(std::size_t g) {
+    Patch& target = patches[g];
+    target.reserveTriangles(patchEnd(g) - patchBegin(g));
+    for (std::size_t n = patchBegin(g); n < patchEnd(g); ++n) {
         Triangle* t = meshSlots.at(n);
         const auto number = static_cast<std::uint32_t>(n);
         t->shareNeighbours(sharedNeighbours.get(), number);
         // Each triangle is added once: nothing to look for.
-        patch.addNewTriangle(t);
+        target.addNewTriangle(t);
         ++defects[static_cast<std::size_t>(t->getDefect())];
     }
 }

@@ -30,9 +30,9 @@ class Terrain {
     // The colour index of the patch that the single-triangle reset makes.
     static constexpr std::int32_t resetColourIndex = 0;
 
-    // Called with the group number g each time patch g is complete, on the thread that
+    // Called with the patch number g each time patch g is complete, on the thread that
     // builds the terrain, for g = 0, 1, 2, ... in this order.
-    using PatchDone = std::function<void(std::size_t group)>;
+    using PatchDone = std::function<void(std::size_t g)>;
 
     // The number of threads that build a terrain: automaticThreads picks one per core that
     // the process may run on (its affinity mask), at most maxBuildThreads and at most one
@@ -98,17 +98,17 @@ class Terrain {
     void buildInOrder(const std::vector<MeshRecord>& records, const PatchDone& patchDone);
     void buildInParallel(const std::vector<MeshRecord>& records, const PatchDone& patchDone);
     // Allocates the vertices of patch g.
-    void allocateGroup(std::size_t group);
+    void allocatePatch(std::size_t g);
     // Patch g's vertices and triangles with their frames, in their places.
-    void buildGroup(const std::vector<MeshRecord>& records, std::size_t group, MatrixStack& stack);
+    void buildPatch(const std::vector<MeshRecord>& records, std::size_t g, MatrixStack& stack);
     // Which triangles share which vertex values, as the table that they share.
     void shareCorners(const std::vector<MeshRecord>& records);
     // Gives each triangle of the built patch g its neighbours, in file order, and puts it
     // into the patch.
-    void completeGroup(std::size_t group);
-    // The records of patch g: [groupBegin(g), groupEnd(g)).
-    std::size_t groupBegin(std::size_t group) const { return group * trianglesPerPatch; }
-    std::size_t groupEnd(std::size_t group) const;
+    void completePatch(std::size_t g);
+    // The records of patch g: [patchBegin(g), patchEnd(g)).
+    std::size_t patchBegin(std::size_t g) const { return g * trianglesPerPatch; }
+    std::size_t patchEnd(std::size_t g) const;
 
     // Every vertex of the mesh, one block per patch: triangle n of patch g has its
     // vertices R, P, Q at 3 (n - 350 g) and the two places after it in block g.

@@ -1,7 +1,7 @@
 #include "world/VertexKey.h"
 
+#include <bit>
 #include <cmath>
-#include <cstring>
 
 #include "math/Vector3.h"
 
@@ -26,7 +26,7 @@ bool VertexKey::of(const Vector3& v, VertexKey& key) {
         }
         // -0 and +0 compare equal, so they must be one key: adding +0 turns -0 into +0.
         const float value = components[i] + 0.0f;
-        std::memcpy(&key.bits[i], &value, sizeof value);
+        key.bits[i] = std::bit_cast<std::uint32_t>(value);
     }
     return true;
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iostream>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -29,6 +30,13 @@ namespace {
 // the arc cosine of the second rotation in thin triangles. The bound admits such a
 // library; a wrong product order or a wrong angle gives differences of order 1.
 constexpr double kAgreement = 5e-5;
+
+// Largest difference allowed between an element of one rotation matrix on our stack and on
+// the graphics library's (elements are at most 1, so absolute). Each element is a product
+// of the axis, the sine or the cosine and 1 - cosine, rounded a few times: a library that
+// takes the sine and cosine in double differs by a few units of 2^-24 (6e-8). 1e-6 leaves
+// room for sixteen such units; a wrong angle, axis or element order differs by order 1.
+constexpr double kSingleRotationAgreement = 1e-6;
 
 struct Corners {
     Vector3 v0, v1, v2;
@@ -163,6 +171,8 @@ TEST(TriangleFramesGl, SingleRotationsAgreeWithGlRotatef) {
     std::cout << "single rotations: " << agreement.bitDifferences << " of " << agreement.values
               << " elements not bit-equal, max absolute difference " << agreement.maxAbsolute
               << std::endl;
+    EXPECT_EQ(agreement.values, 16 * static_cast<int>(std::size(rotations)));
+    EXPECT_LE(agreement.maxAbsolute, kSingleRotationAgreement);
 }
 
 TEST(TriangleFramesGl, ConstructionLeavesTheModelViewMatrixAsItWas) {

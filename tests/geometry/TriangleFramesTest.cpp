@@ -266,10 +266,10 @@ TEST(TriangleFrames, EdgeAHairOffXIsTiltedByTheArcCosineStepButUsable) {
     }
 }
 
-// The axis path and the clamped arc cosines change only what used to come out not a
-// number: every bit of the normals, frames, edge ends and standard copies of the default
-// terrain and of 80,000 random triangles is as it was before they were added. The
-// digests were taken with that earlier construction.
+// Every bit of the normals, frames, edge ends and standard copies of the default terrain
+// and of 80,000 random triangles (at four scales from 1e-3 to 1e4), pinned: the axis path
+// and the clamped arc cosines act only where the plain formulas give no number, so that no
+// triangle whose frames the plain formulas make changes by one bit.
 TEST(TriangleFrames, DefaultTerrainAndRandomTrianglesKeepEveryBit) {
     const std::vector<MeshRecord> records = readMeshFile(
         std::string(TRUNDLEBALL_SOURCE_DIR) + "/data/testfile.txt", RecordCount::terrainFile);

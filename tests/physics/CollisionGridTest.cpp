@@ -184,7 +184,7 @@ TEST(CollisionGrid, NoTestReportsATimeBeforeItsBound) {
             const Sweep s = aimedSweep(*patch.getTriangle(aim), random);
             grid.candidates(s.start, s.end, s.radius, engine.getTolerance(), candidates, reach);
             for (const CollisionGrid::Candidate& c : candidates) {
-                const Triangle& t = *patch.getTriangle(c.index);
+                const Triangle& t = *patch.getTriangle(c.triangle);
                 if (t.isDegenerate()) {
                     continue;
                 }
@@ -195,17 +195,17 @@ TEST(CollisionGrid, NoTestReportsATimeBeforeItsBound) {
                     }
                 }
                 const auto checkReach = [&](float time, bool inReach, const char* test, int k) {
-                    ASSERT_TRUE(c.visitedByEveryQuery || time == 1.0f || inReach)
-                        << terrain->name << ": " << test << " " << k << " of triangle " << c.index
+                    ASSERT_TRUE(c.unbounded || time == 1.0f || inReach)
+                        << terrain->name << ": " << test << " " << k << " of triangle " << c.triangle
                         << " out of reach but touched at " << time << ", sweep " << s.start
                         << " -> " << s.end << " radius " << s.radius;
-                    featuresOutOfReach += !c.visitedByEveryQuery && !inReach ? 1 : 0;
+                    featuresOutOfReach += !c.unbounded && !inReach ? 1 : 0;
                 };
                 const Vector3 n = t.getNormal();
                 const auto check = [&](float time, double bound, const char* test) {
                     if (time < 1.0f) {
                         ASSERT_GE(static_cast<double>(time), bound)
-                            << terrain->name << ": " << test << " of triangle " << c.index
+                            << terrain->name << ": " << test << " of triangle " << c.triangle
                             << ", sweep " << s.start << " -> " << s.end << " radius " << s.radius;
                         boundedContacts += bound > 0.0 ? 1 : 0;
                     }
@@ -343,8 +343,8 @@ TEST(CollisionGrid, FarSliversHaveTrianglesThatEveryQueryVisits) {
                     candidates, reach);
     EXPECT_FALSE(candidates.empty());
     for (const CollisionGrid::Candidate& c : candidates) {
-        EXPECT_TRUE(c.visitedByEveryQuery) << "triangle " << c.index;
-        EXPECT_FALSE(slivers->patch.getTriangle(c.index)->isDegenerate());
+        EXPECT_TRUE(c.unbounded) << "triangle " << c.triangle;
+        EXPECT_FALSE(slivers->patch.getTriangle(c.triangle)->isDegenerate());
     }
 }
 

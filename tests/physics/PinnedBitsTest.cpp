@@ -2,13 +2,10 @@
 // bit by bit and pinned: the frames, normals, edge ends and standard copies of every
 // triangle, which parts take part in the contact tests, the neighbour lists, the smoothed
 // normals, the earliest contacts of swept balls through the search and through the plain
-// scan, and the path of a bouncing ball. The digests were taken before the triangles and
-// the search's data were laid out in fewer bytes; a change of layout must not change one
-// bit of them. A change that means to change a value changes its digest here too, and
-// says why: the paths on the tilted, single, tiny, random (unit and 1e-3) and repeated
-// terrains changed when a ball that can never meet the terrain again (fallen off its edge)
-// came to be dropped anew instead of falling for ever; with that drop switched off they are
-// the old ones to the bit.
+// scan, and the path of a bouncing ball (which is dropped anew once it can never meet the
+// terrain again). A change of layout, of speed or of the code's shape must not change one
+// bit of them; a change that means to change a value changes its digest here too, and its
+// commit says why.
 
 #include <gtest/gtest.h>
 

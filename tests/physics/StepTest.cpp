@@ -14,6 +14,7 @@
 #include "math/Vector3.h"
 #include "physics/Ball.h"
 #include "physics/PhysicsEngine.h"
+#include "support/CaseName.h"
 #include "support/TriangleSet.h"
 #include "world/Patch.h"
 
@@ -87,15 +88,40 @@ TEST(Step, TerrainOutOfReachGivesExactFreeFlight) {
     EXPECT_EQ(engine.getStats().bounces, 0u);
 }
 
-TEST(Step, ZeroTimeLeavesTheBallUnchanged) {
+// A step of no time, or of a negative time whose backward throw would end below the face,
+// leaves the ball where it is, as it is.
+struct StillCase {
+    const char* name;
+    Vector3 position;
+    Vector3 velocity;
+    double dt;
+};
+
+std::ostream& operator<<(std::ostream& out, const StillCase& c) {
+    return out << c.name;
+}
+
+class StepStill : public testing::TestWithParam<StillCase> {};
+
+TEST_P(StepStill, LeavesTheBallUnchanged) {
+    const StillCase& c = GetParam();
     TriangleSet set;
     const std::vector<Patch> patches = flatSquare(set, 0.0f);
     PhysicsEngine engine;
-    Ball ball = ballAt({0.0f, 0.1f, 0.0f}, {1.0f, -3.0f, 0.0f});
-    engine.step(ball, patches, 0.0);
-    EXPECT_EQ(ball.position, Vector3(0.0f, 0.1f, 0.0f));
-    EXPECT_EQ(ball.velocity, Vector3(1.0f, -3.0f, 0.0f));
+    Ball ball = ballAt(c.position, c.velocity);
+    engine.step(ball, patches, c.dt);
+    EXPECT_EQ(ball.position, c.position);
+    EXPECT_EQ(ball.velocity, c.velocity);
+    EXPECT_EQ(engine.getStats().bounces, 0u);
+    EXPECT_EQ(engine.getStats().respawns, 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StepStill,
+    testing::Values(
+        StillCase{"no time", {0.0f, 0.1f, 0.0f}, {1.0f, -3.0f, 0.0f}, 0.0},
+        StillCase{"negative time with contact", {0.0f, 0.2f, 0.0f}, {0.0f, 10.0f, 0.0f}, -0.1}),
+    CaseName());
 
 // ---------------------------------------------------------------------------------------
 // Bounces
@@ -148,19 +174,6 @@ TEST(Step, ContactAtTimeZeroKeepsThePlaceAndTheWholeTime) {
     EXPECT_NEAR(ball.position.y, radius + leaving * dt + 0.5f * gravity * dt * dt, 1e-6f);
 }
 
-TEST(Step, NegativeTimeWithContactLeavesTheBallUnchanged) {
-    TriangleSet set;
-    const std::vector<Patch> patches = flatSquare(set, 0.0f);
-    PhysicsEngine engine;
-    // Run backwards, the upward throw ends below the face.
-    Ball ball = ballAt({0.0f, 0.2f, 0.0f}, {0.0f, 10.0f, 0.0f});
-    engine.step(ball, patches, -0.1);
-    EXPECT_EQ(ball.position, Vector3(0.0f, 0.2f, 0.0f));
-    EXPECT_EQ(ball.velocity, Vector3(0.0f, 10.0f, 0.0f));
-    EXPECT_EQ(engine.getStats().bounces, 0u);
-    EXPECT_EQ(engine.getStats().respawns, 0u);
-}
-
 // Two patches touched at exactly the same time (the same vertex in both) with different
 // smoothed normals: the first patch in the list gives the normal.
 TEST(Step, FirstPatchWinsATie) {
@@ -197,51 +210,74 @@ TEST(Step, FirstPatchWinsATie) {
 // ---------------------------------------------------------------------------------------
 // Rest and respawn
 
-TEST(Step, RestSpeedWithContactDropsTheBallAnew) {
+// A ball at or below the rest speed that touches the terrain is dropped anew (at the point
+// that the seeded generator gives); one in flight at that speed flies on; one a float above
+// it bounces.
+enum class AtRest { droppedAnew, fliesOn, bounces };
+
+struct RestCase {
+    const char* name;
+    Vector3 position;
+    Vector3 velocity;
+    AtRest outcome;
+};
+
+std::ostream& operator<<(std::ostream& out, const RestCase& c) {
+    return out << c.name;
+}
+
+class StepRest : public testing::TestWithParam<RestCase> {};
+
+TEST_P(StepRest, DropsAnewOnlyABallAtRestOnTheTerrain) {
+    const RestCase& c = GetParam();
     TriangleSet set;
     const std::vector<Patch> patches = flatSquare(set, 0.0f);
     const unsigned seed = 2026;
-    const Vector3 expected = respawnPointForSeed(seed);
-
     PhysicsEngine engine;
     engine.seedDrops(seed);
-    Ball ball = ballAt({0.3f, 0.103f, -0.2f}, {0.0f, -0.5f, 0.0f});
-    ASSERT_EQ(ball.velocity.length(), engine.getRestSpeed());
-    engine.step(ball, patches, 0.01);
-
-    EXPECT_EQ(ball.position, expected);
-    EXPECT_EQ(ball.position.x, std::round(ball.position.x));
-    EXPECT_GE(ball.position.x, -20.0f);
-    EXPECT_LE(ball.position.x, 20.0f);
-    EXPECT_EQ(ball.velocity, Vector3(0, 0, 0));
-    EXPECT_EQ(engine.getStats().respawns, 1u);
-    EXPECT_EQ(engine.getStats().bounces, 0u);
-}
-
-TEST(Step, RestSpeedWithoutContactFliesFreely) {
-    TriangleSet set;
-    const std::vector<Patch> patches = flatSquare(set, 0.0f);
-    PhysicsEngine engine;
-    Ball ball = ballAt({0.0f, 5.0f, 0.0f}, {0.0f, -0.5f, 0.0f});
+    Ball ball = ballAt(c.position, c.velocity);
     Ball free = ball;
+    if (c.outcome == AtRest::bounces) {
+        ASSERT_GT(ball.velocity.length(), engine.getRestSpeed());
+    } else {
+        ASSERT_EQ(ball.velocity.length(), engine.getRestSpeed());
+    }
     engine.step(ball, patches, 0.01);
-    engine.step(free, {}, 0.01);
-    EXPECT_EQ(ball.position, free.position);
-    EXPECT_EQ(ball.velocity, free.velocity);
-    EXPECT_EQ(engine.getStats().respawns, 0u);
+    switch (c.outcome) {
+        case AtRest::droppedAnew:
+            EXPECT_EQ(ball.position, respawnPointForSeed(seed));
+            EXPECT_EQ(ball.velocity, Vector3(0, 0, 0));
+            EXPECT_EQ(engine.getStats().respawns, 1u);
+            EXPECT_EQ(engine.getStats().bounces, 0u);
+            break;
+        case AtRest::fliesOn:
+            PhysicsEngine().step(free, {}, 0.01);
+            EXPECT_EQ(ball.position, free.position);
+            EXPECT_EQ(ball.velocity, free.velocity);
+            EXPECT_EQ(engine.getStats().respawns, 0u);
+            break;
+        case AtRest::bounces:
+            EXPECT_EQ(engine.getStats().respawns, 0u);
+            EXPECT_EQ(engine.getStats().bounces, 1u);
+            EXPECT_GT(ball.velocity.y, 0.0f);
+            break;
+    }
 }
 
-TEST(Step, JustAboveRestSpeedWithContactBounces) {
-    TriangleSet set;
-    const std::vector<Patch> patches = flatSquare(set, 0.0f);
-    PhysicsEngine engine;
-    Ball ball = ballAt({0.0f, 0.103f, 0.0f}, {0.0f, -std::nextafter(0.5f, 1.0f), 0.0f});
-    ASSERT_GT(ball.velocity.length(), engine.getRestSpeed());
-    engine.step(ball, patches, 0.01);
-    EXPECT_EQ(engine.getStats().respawns, 0u);
-    EXPECT_EQ(engine.getStats().bounces, 1u);
-    EXPECT_GT(ball.velocity.y, 0.0f);
-}
+INSTANTIATE_TEST_SUITE_P(Cases, StepRest,
+                         testing::Values(RestCase{"at the rest speed touching",
+                                                  {0.3f, 0.103f, -0.2f},
+                                                  {0.0f, -0.5f, 0.0f},
+                                                  AtRest::droppedAnew},
+                                         RestCase{"at the rest speed in flight",
+                                                  {0.0f, 5.0f, 0.0f},
+                                                  {0.0f, -0.5f, 0.0f},
+                                                  AtRest::fliesOn},
+                                         RestCase{"just above the rest speed touching",
+                                                  {0.0f, 0.103f, 0.0f},
+                                                  {0.0f, -std::nextafter(0.5f, 1.0f), 0.0f},
+                                                  AtRest::bounces}),
+                         CaseName());
 
 // On a 60-degree slope at 0.2 s per step, the contacts at t = 0 keep the whole time and
 // drive the speed to a fixed point above the rest speed: the bound ends the chain and the

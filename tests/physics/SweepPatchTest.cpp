@@ -11,10 +11,13 @@
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "geometry/Triangle.h"
 #include "math/Vector3.h"
 #include "physics/PhysicsEngine.h"
+#include "support/CaseName.h"
 #include "support/ReferenceSweep.h"
 #include "support/TriangleSet.h"
 #include "world/Patch.h"
@@ -63,58 +66,81 @@ Patch patchOf(std::initializer_list<Triangle*> triangles) {
     return patch;
 }
 
-TEST(SweepPatch, FaceContactGivesTheFaceNormal) {
-    TriangleSet set;
-    Patch patch = patchOf({&planeTouchedAt(set, 0.375f, 0.0f)});
-    PhysicsEngine engine;
-    Vector3 normal = untouched;
-    EXPECT_EQ(engine.sweepPatch(dropStart, dropEnd, radius, patch, normal), 0.375f);
-    EXPECT_EQ(normal, Vector3(0, 1, 0));
+// Faces only, each a plane touched at a time t with the normal (nx, sqrt(1 - nx^2), 0),
+// in list order: which one gives the time, and which normals are blended into the normal.
+// The blend window is 1e-5 of the step: the offsets of 2e-6 and 5e-6 lie inside it, 1.5e-5
+// outside.
+struct FaceCase {
+    const char* name;
+    std::vector<std::pair<float, float>> faces;  // (t, nx) of each plane
+    float time;
+    // Room for the tilted planes' face times, which round to within a few 1e-7 of t.
+    float timeSlack;
+    Vector3 normal;
+};
+
+std::ostream& operator<<(std::ostream& out, const FaceCase& c) {
+    return out << c.name;
 }
 
-TEST(SweepPatch, LaterTriangleTouchedEarlierWins) {
+const Vector3 flat(0.0f, 1.0f, 0.0f);
+const Vector3 east(0.6f, 0.8f, 0.0f);
+const Vector3 west(-0.6f, 0.8f, 0.0f);
+
+const FaceCase faceCases[] = {
+    {"one face gives its time and normal", {{0.375f, 0.0f}}, 0.375f, 0.0f, flat},
+    {"a later triangle touched earlier wins", {{0.5f, 0.0f}, {0.25f, 0.6f}}, 0.25f, 1e-6f, east},
+    {"a later face within the window is blended",
+     {{0.375f, 0.0f}, {0.375f + 5e-6f, 0.6f}},
+     0.375f,
+     0.0f,
+     unit(flat + east)},
+    {"an earlier face within the window is blended and keeps the time",
+     {{0.375f, 0.0f}, {0.375f - 5e-6f, 0.6f}},
+     0.375f,
+     0.0f,
+     unit(flat + east)},
+    {"a later face beyond the window changes nothing",
+     {{0.375f, 0.0f}, {0.375f + 1.5e-5f, 0.6f}},
+     0.375f,
+     0.0f,
+     flat},
+    {"an earlier face beyond the window replaces",
+     {{0.375f, 0.0f}, {0.375f - 1.5e-5f, 0.6f}},
+     0.375f - 1.5e-5f,
+     1e-6f,
+     east},
+    // Step by step: the plain sum of the three would give (0, 1, 0).
+    {"three faces blend step by step, not as one sum",
+     {{0.375f, 0.0f}, {0.375f + 2e-6f, 0.6f}, {0.375f + 4e-6f, -0.6f}},
+     0.375f,
+     0.0f,
+     unit(unit(flat + east) + west)},
+};
+
+class SweepPatchFaces : public testing::TestWithParam<FaceCase> {};
+
+TEST_P(SweepPatchFaces, GiveTheEarliestTimeAndBlendTheFacesWithinTheWindow) {
+    const FaceCase& c = GetParam();
     TriangleSet set;
-    Patch patch = patchOf({&planeTouchedAt(set, 0.5f, 0.0f), &planeTouchedAt(set, 0.25f, 0.6f)});
+    Patch patch(0);
+    for (const auto& [t, nx] : c.faces) {
+        patch.addTriangle(&planeTouchedAt(set, t, nx));
+    }
     PhysicsEngine engine;
     Vector3 normal = untouched;
-    EXPECT_NEAR(engine.sweepPatch(dropStart, dropEnd, radius, patch, normal), 0.25f, 1e-6f);
-    expectNear(normal, Vector3(0.6f, 0.8f, 0.0f));
+    const float t = engine.sweepPatch(dropStart, dropEnd, radius, patch, normal);
+    if (c.timeSlack == 0.0f) {
+        EXPECT_EQ(t, c.time);
+    } else {
+        EXPECT_NEAR(t, c.time, c.timeSlack);
+    }
+    expectNear(normal, c.normal);
 }
 
-TEST(SweepPatch, FacesTouchedWithinToleranceAreBlended) {
-    TriangleSet set;
-    Patch patch =
-        patchOf({&planeTouchedAt(set, 0.375f, 0.0f), &planeTouchedAt(set, 0.375f + 5e-6f, 0.6f)});
-    PhysicsEngine engine;
-    Vector3 normal = untouched;
-    EXPECT_EQ(engine.sweepPatch(dropStart, dropEnd, radius, patch, normal), 0.375f);
-    expectNear(normal, unit(Vector3(0.6f, 1.8f, 0.0f)));
-}
+INSTANTIATE_TEST_SUITE_P(Cases, SweepPatchFaces, testing::ValuesIn(faceCases), CaseName());
 
-TEST(SweepPatch, SlightlyEarlierFaceWithinToleranceIsBlendedAndKeepsTheTime) {
-    TriangleSet set;
-    Patch patch =
-        patchOf({&planeTouchedAt(set, 0.375f, 0.0f), &planeTouchedAt(set, 0.375f - 5e-6f, 0.6f)});
-    PhysicsEngine engine;
-    Vector3 normal = untouched;
-    EXPECT_EQ(engine.sweepPatch(dropStart, dropEnd, radius, patch, normal), 0.375f);
-    expectNear(normal, unit(Vector3(0.6f, 1.8f, 0.0f)));
-}
-
-TEST(SweepPatch, ThreeFacesBlendStepByStepNotAsOneSum) {
-    TriangleSet set;
-    Patch patch =
-        patchOf({&planeTouchedAt(set, 0.375f, 0.0f), &planeTouchedAt(set, 0.375f + 2e-6f, 0.6f),
-                 &planeTouchedAt(set, 0.375f + 4e-6f, -0.6f)});
-    PhysicsEngine engine;
-    Vector3 normal = untouched;
-    EXPECT_EQ(engine.sweepPatch(dropStart, dropEnd, radius, patch, normal), 0.375f);
-    const Vector3 stepByStep = unit(unit(Vector3(0.6f, 1.8f, 0.0f)) + Vector3(-0.6f, 0.8f, 0.0f));
-    expectNear(normal, stepByStep);
-    EXPECT_LT(normal.x, -0.1f);  // the plain sum of the three would give (0, 1, 0)
-}
-
-// The best contact lies within the tolerance of the end of the step; a face that is not
+// The best contact lies within the blend window of the end of the step; a face that is not
 // touched at all reports 1, which is as close, and must not bend the normal.
 TEST(SweepPatch, FaceWithoutContactNeverBendsTheNormal) {
     TriangleSet set;

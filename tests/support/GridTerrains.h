@@ -108,7 +108,7 @@ inline const std::vector<std::unique_ptr<GridTerrain>>& terrains() {
 
     // Long slivers 5000 units out, their edges within 1e-3 of the x axis, heights a few
     // thousandths of their length: of 1200, a few have frames so tilted by the arc
-    // cosines (the edge's direction reads as nearly exact) that every query visits them.
+    // cosines (the edge's direction reads as nearly exact) that they are unbounded (listed by every query).
     auto slivers = std::make_unique<GridTerrain>();
     slivers->name = "far slivers";
     {

@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <limits>
 #include <ostream>
+#include <vector>
 
 #include "geometry/Triangle.h"
 #include "math/Vector3.h"
+#include "support/CaseName.h"
 #include "support/TriangleSet.h"
 
 namespace {
@@ -24,58 +26,92 @@ TEST(Patch, NewPatchHasTheOriginBoxAndNoTriangles) {
     EXPECT_EQ(patch.triangleCount(), 0);
 }
 
-TEST(Patch, FirstTriangleSpansTheBox) {
-    TriangleSet set;
-    Patch patch(0);
-    patch.addTriangle(&set.add({1, 2, 3}, {4, -1, 0}, {2, 2, 5}));
-    EXPECT_EQ(patch.getBoxMin(), Vector3(1, -1, 0));
-    EXPECT_EQ(patch.getBoxMax(), Vector3(4, 2, 5));
+// The box over the triangles added, in order; a triangle given twice is added twice (the
+// same object), and a component that is not a number leaves the box as it is on its axis.
+struct BoxCase {
+    const char* name;
+    std::vector<std::array<Vector3, 3>> triangles;
+    // Which of them are added, in this order.
+    std::vector<int> added;
+    Vector3 boxMin;
+    Vector3 boxMax;
+    int count;
+};
+
+std::ostream& operator<<(std::ostream& out, const BoxCase& c) {
+    return out << c.name;
 }
 
-TEST(Patch, FirstTriangleReplacesTheOriginCorners) {
+const float nan = std::numeric_limits<float>::quiet_NaN();
+
+const BoxCase boxCases[] = {
+    {"the first triangle spans the box",
+     {{{{1, 2, 3}, {4, -1, 0}, {2, 2, 5}}}},
+     {0},
+     {1, -1, 0},
+     {4, 2, 5},
+     1},
+    {"the first triangle replaces the origin corners",
+     {{{{10, 1, 12}, {11, 1, 13}, {12, 3, 12}}}},
+     {0},
+     {10, 1, 12},
+     {12, 3, 13},
+     1},
+    {"the box grows over all triangles",
+     {{{{0, 0, 0}, {0, 0, 1}, {1, 0, 0}}},
+      {{{-2, 3, 0}, {0, -1, 4}, {1, 0, 0}}},
+      {{{5, 0, 0}, {5, 0, 1}, {6, 0, 0}}}},
+     {0, 1, 2},
+     {-2, -1, 0},
+     {6, 3, 4},
+     3},
+    {"a triangle added twice counts once",
+     {{{{1, 2, 3}, {4, -1, 0}, {2, 2, 5}}}},
+     {0, 0},
+     {1, -1, 0},
+     {4, 2, 5},
+     1},
+    {"a component that is not a number leaves its axis alone",
+     {{{{0, 0, 0}, {0, 0, 1}, {1, 0, 0}}}, {{{nan, 5, 0}, {0, 0, 1}, {1, 0, 0}}}},
+     {0, 1},
+     {0, 0, 0},
+     {1, 5, 1},
+     2},
+    {"far out and tiny",
+     {{{{1e6f, 2e-3f, -1e6f}, {1e6f + 0.125f, 1e-3f, -1e6f}, {1e6f, 0, -1e6f + 0.25f}}}},
+     {0},
+     {1e6f, 0, -1e6f},
+     {1e6f + 0.125f, 2e-3f, -1e6f + 0.25f},
+     1},
+};
+
+class PatchBox : public ::testing::TestWithParam<BoxCase> {};
+
+TEST_P(PatchBox, SpansTheTrianglesAdded) {
+    const BoxCase& c = GetParam();
     TriangleSet set;
+    std::vector<Triangle*> made;
+    for (const auto& v : c.triangles) {
+        made.push_back(&set.add(v[0], v[1], v[2]));
+    }
     Patch patch(0);
-    patch.addTriangle(&set.add({10, 1, 12}, {11, 1, 13}, {12, 3, 12}));
-    EXPECT_EQ(patch.getBoxMin(), Vector3(10, 1, 12));
-    EXPECT_EQ(patch.getBoxMax(), Vector3(12, 3, 13));
+    for (const int k : c.added) {
+        patch.addTriangle(made[static_cast<std::size_t>(k)]);
+    }
+    EXPECT_EQ(patch.getBoxMin(), c.boxMin);
+    EXPECT_EQ(patch.getBoxMax(), c.boxMax);
+    ASSERT_EQ(patch.triangleCount(), c.count);
+    // In the order added, each once.
+    int listed = 0;
+    for (const int k : c.added) {
+        if (listed < c.count && patch.getTriangle(listed) == made[static_cast<std::size_t>(k)]) {
+            ++listed;
+        }
+    }
+    EXPECT_EQ(listed, c.count);
 }
 
-TEST(Patch, BoxGrowsOverAllTriangles) {
-    TriangleSet set;
-    Patch patch(0);
-    Triangle& first = set.add({0, 0, 0}, {0, 0, 1}, {1, 0, 0});
-    Triangle& second = set.add({-2, 3, 0}, {0, -1, 4}, {1, 0, 0});
-    Triangle& third = set.add({5, 0, 0}, {5, 0, 1}, {6, 0, 0});
-    patch.addTriangle(&first);
-    patch.addTriangle(&second);
-    patch.addTriangle(&third);
-    EXPECT_EQ(patch.getBoxMin(), Vector3(-2, -1, 0));
-    EXPECT_EQ(patch.getBoxMax(), Vector3(6, 3, 4));
-    EXPECT_EQ(patch.triangleCount(), 3);
-    EXPECT_EQ(patch.getTriangle(0), &first);
-    EXPECT_EQ(patch.getTriangle(2), &third);
-}
-
-TEST(Patch, AddingATriangleTwiceChangesNothing) {
-    TriangleSet set;
-    Patch patch(0);
-    Triangle& t = set.add({1, 2, 3}, {4, -1, 0}, {2, 2, 5});
-    patch.addTriangle(&t);
-    patch.addTriangle(&t);
-    EXPECT_EQ(patch.triangleCount(), 1);
-    EXPECT_EQ(patch.getBoxMin(), Vector3(1, -1, 0));
-    EXPECT_EQ(patch.getBoxMax(), Vector3(4, 2, 5));
-}
-
-TEST(Patch, ComponentThatIsNotANumberLeavesTheBoxAlone) {
-    TriangleSet set;
-    Patch patch(0);
-    patch.addTriangle(&set.add({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    patch.addTriangle(&set.add({nan, 5, 0}, {0, 0, 1}, {1, 0, 0}));
-    EXPECT_EQ(patch.getBoxMin(), Vector3(0, 0, 0));
-    EXPECT_EQ(patch.getBoxMax(), Vector3(1, 5, 1));
-}
+INSTANTIATE_TEST_SUITE_P(Cases, PatchBox, ::testing::ValuesIn(boxCases), CaseName());
 
 TEST(Patch, CopyHasAListAndBoxOfItsOwn) {
     TriangleSet set;
