@@ -383,9 +383,8 @@ struct MalformedRowsCase {
 
 TEST(SimulatorSweep, MalformedLinesGetRowsThatSaySoAndTheRestAsAlone) {
     const char* const badTexts[] = {
-        "1 2 3 4 5 six 0.1",  "5 5 5 6 6 0.1",       "",
-        "1 2 3 4 5 6 -0.5",   "1 2 3 4 5 6 7 8",     "1e39 0 0 0 0 0 1",
-        "0x1 0 0 0 0 0 1",    "\t \t",               "nan 1 2 3 4 5 6",
+        "1 2 3 4 5 six 0.1", "5 5 5 6 6 0.1",   "",      "1 2 3 4 5 6 -0.5", "1 2 3 4 5 6 7 8",
+        "1e39 0 0 0 0 0 1",  "0x1 0 0 0 0 0 1", "\t \t", "nan 1 2 3 4 5 6",
     };
     const MalformedRowsCase cases[] = {
         {"first", 5, {1}, "1", false},
@@ -475,8 +474,8 @@ TEST(SimulatorSweep, MalformedLinesOptionKeepsTheRestOfTheRules) {
     EXPECT_EQ(end.out, plain.out);
     EXPECT_EQ(end.err, plain.err);
 
-    const std::string overlong = "0 1 0 0 -1 0 0.1\n" + std::string(5000, '1') + "\n" +
-                                 "0 1 0 0 -1 0 0.1\n";
+    const std::string overlong =
+        "0 1 0 0 -1 0 0.1\n" + std::string(5000, '1') + "\n" + "0 1 0 0 -1 0 0.1\n";
     const SimResult tooLong =
         simulate({"sweep", "--mesh", mesh, "--malformed-lines", "row"}, overlong);
     EXPECT_EQ(tooLong.status, 1);
@@ -590,15 +589,17 @@ class UnbufferedText : public std::streambuf {
 // for ever). Lines with and without a last line end, on one thread and on three.
 TEST(SimulatorSweep, AnswersAStreamThatSaysNothingOfWhatItHolds) {
     const std::string mesh = writeMesh("square.txt", flatSquare);
-    for (const std::string& input : {std::string("0 5 0 0 -5 0 0.1\n3 2 1 3 -2 1 0.5\n-4 1 -4 4 1 4 0.2"),
-                                    std::string("0 5 0 0 -5 0 0.1\n3 2 1 3 -2 1 0.5\n")}) {
+    for (const std::string& input :
+         {std::string("0 5 0 0 -5 0 0.1\n3 2 1 3 -2 1 0.5\n-4 1 -4 4 1 4 0.2"),
+          std::string("0 5 0 0 -5 0 0.1\n3 2 1 3 -2 1 0.5\n")}) {
         for (const char* threads : {"1", "3"}) {
-            const SimResult expected = simulate({"sweep", "--mesh", mesh, "--threads", threads}, input);
+            const SimResult expected =
+                simulate({"sweep", "--mesh", mesh, "--threads", threads}, input);
             UnbufferedText buffer(input);
             std::istream in(&buffer);
             std::ostringstream out, err;
             const std::vector<std::string> words = {"trundleball-sim", "sweep", "--mesh", mesh,
-                                                    "--threads", threads};
+                                                    "--threads",       threads};
             std::vector<const char*> argv;
             for (const std::string& w : words) {
                 argv.push_back(w.c_str());
@@ -606,7 +607,8 @@ TEST(SimulatorSweep, AnswersAStreamThatSaysNothingOfWhatItHolds) {
             EXPECT_EQ(runSimulator(static_cast<int>(argv.size()), argv.data(), in, out, err), 0)
                 << err.str();
             EXPECT_EQ(out.str(), expected.out) << threads << " threads";
-            EXPECT_EQ(lines(out.str()).size(), 1 + lines(input).size());  // the header, a row a line
+            EXPECT_EQ(lines(out.str()).size(),
+                      1 + lines(input).size());  // the header, a row a line
         }
     }
 }
