@@ -7,6 +7,7 @@
 
 #include "app/RenderingState.h"
 #include "console/CommandMenu.h"
+#include "console/StandardInput.h"
 #include "math/Vector3.h"
 #include "world/World.h"
 
@@ -67,6 +68,9 @@ void keyboardCallback(unsigned char key, int /*x*/, int /*y*/) {
         return;
     }
     try {
+        // On a terminal the menu reads again after a Ctrl-D at an earlier opening, and
+        // reads only what is typed from now on.
+        StandardInput::prepareForMenu(std::cin);
         CommandMenu(*World::instance(), std::cin, std::cout).run();
     } catch (const std::bad_alloc&) {
         World::exitForMemory();

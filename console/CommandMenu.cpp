@@ -62,7 +62,9 @@ CommandMenu::CommandMenu(World& world, std::istream& in, std::ostream& out)
     : world(world), in(in), out(out) {}
 
 void CommandMenu::run() {
-    // An end of input at an earlier opening is forgotten: a terminal can be read again.
+    // The stream's state from an earlier opening is forgotten. Whether its source reads
+    // again is the source's: a terminal does (the caller clears its end-of-file mark, see
+    // StandardInput), an ended pipe or file stays ended and the menu closes at once.
     in.clear();
 
     line("From here you may specify program parameters.  You may type");

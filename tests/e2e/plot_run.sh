@@ -21,6 +21,18 @@ is_picture from-stdin.png
 "$PLOT" --dt 0.02 --title "a run's picture" -o from-file.png run.csv
 is_picture from-file.png
 
+# Titles drawn as written: gnuplot's markup ("_" a subscript, "^" a superscript, "{}"
+# groups) would split the title into pieces, so the SVG picture holds it as one text.
+cp run.csv my_run_1.csv
+"$PLOT" -o default-title.svg my_run_1.csv
+"$PLOT" --title 'x_1^2 {a}_b' -o given-title.svg run.csv
+head -n 5 default-title.svg | grep -q ' width="1400" height="620"' || fail "the SVG picture is not 1400 x 620"
+for check in "default-title.svg:trundleball-sim run: my_run_1.csv" "given-title.svg:x_1^2 {a}_b"; do
+    picture=${check%%:*} title=${check#*:}
+    grep -qF "<text>$title</text>" "$picture" ||
+        fail "$picture: the title '$title' is not drawn as written: $(grep -o '<text>.*' "$picture" | head -n 1)"
+done
+
 # Not a run: a sweep's output, and a row with a word that is not a number.
 printf 't,nx,ny,nz\n1,0,1,0\n' >sweep.csv
 { head -3 run.csv; echo "4,1,2,x,0,0,0"; } >bad-row.csv

@@ -368,6 +368,125 @@ TEST(SimulatorSweep, AnswersEveryLineOfManyBlocksInOrder) {
     }
 }
 
+// With --malformed-lines row a line that does not read as a sweep gets the row
+// "malformed,LINE,WHY" and the mode goes on: every other row is byte for byte the row that
+// line gets among the good lines alone, and WHY is what the default mode says of that line
+// when it ends there. The cases put malformed lines of many kinds first, last (without a
+// line end too), side by side, across a chunk's edge (512 lines) and past a block (65,536).
+struct MalformedRowsCase {
+    const char* name;
+    int lineCount;
+    std::vector<int> badLines;  // counted from 1
+    const char* threads;
+    bool lastWithoutEnd;
+};
+
+TEST(SimulatorSweep, MalformedLinesGetRowsThatSaySoAndTheRestAsAlone) {
+    const char* const badTexts[] = {
+        "1 2 3 4 5 six 0.1", "5 5 5 6 6 0.1",   "",      "1 2 3 4 5 6 -0.5", "1 2 3 4 5 6 7 8",
+        "1e39 0 0 0 0 0 1",  "0x1 0 0 0 0 0 1", "\t \t", "nan 1 2 3 4 5 6",
+    };
+    const MalformedRowsCase cases[] = {
+        {"first", 5, {1}, "1", false},
+        {"last", 7, {7}, "2", false},
+        {"lastWithoutLineEnd", 7, {7}, "1", true},
+        {"goodLastWithoutLineEnd", 9, {2, 3}, "3", true},
+        {"sideBySide", 20, {4, 5, 6, 7, 8, 9, 10, 11, 12}, "1", false},
+        {"everyLine", 9, {1, 2, 3, 4, 5, 6, 7, 8, 9}, "4", false},
+        {"acrossAChunkEdge", 1500, {511, 512, 513, 1024, 1025, 1500}, "3", false},
+        {"pastABlock", 140000, {1, 65536, 65537, 100001, 139999}, "5", false},
+    };
+    const std::string mesh = fieldMesh();
+    for (const MalformedRowsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> good = lines(fieldSweeps(c.lineCount));
+        std::string input;
+        std::string goodInput;
+        std::vector<std::string> badOf(static_cast<std::size_t>(c.lineCount) + 1);
+        std::vector<bool> isBad(static_cast<std::size_t>(c.lineCount) + 1, false);
+        for (std::size_t k = 0; k < c.badLines.size(); ++k) {
+            isBad[static_cast<std::size_t>(c.badLines[k])] = true;
+            badOf[static_cast<std::size_t>(c.badLines[k])] = badTexts[k % std::size(badTexts)];
+        }
+        for (int n = 1; n <= c.lineCount; ++n) {
+            const std::size_t i = static_cast<std::size_t>(n);
+            const std::string text = isBad[i] ? badOf[i] : good[i - 1];
+            input += text;
+            if (n < c.lineCount || !c.lastWithoutEnd) {
+                input += "\n";
+            }
+            if (!isBad[i]) {
+                goodInput += text + "\n";
+            }
+        }
+
+        const SimResult alone = simulate({"sweep", "--mesh", mesh, "--threads", "1"}, goodInput);
+        ASSERT_EQ(alone.status, 0) << alone.err;
+        const std::vector<std::string> goodRows = lines(alone.out);
+        const SimResult r = simulate(
+            {"sweep", "--mesh", mesh, "--threads", c.threads, "--malformed-lines", "row"}, input);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, alone.err);  // the terrain's warning only
+        const std::vector<std::string> rows = lines(r.out);
+        ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.lineCount) + 1);
+        EXPECT_EQ(rows[0], "t,nx,ny,nz");
+        std::size_t nextGood = 1;
+        for (int n = 1; n <= c.lineCount; ++n) {
+            const std::size_t i = static_cast<std::size_t>(n);
+            if (!isBad[i]) {
+                ASSERT_EQ(rows[i], goodRows[nextGood++]) << "line " << n;
+                continue;
+            }
+            // What the default mode says of the line alone: "trundleball-sim: standard
+            // input, line 1: WHY; expected ...".
+            const SimResult stop = simulate({"sweep", "--mesh", mesh}, badOf[i] + "\n");
+            ASSERT_EQ(stop.status, 1) << badOf[i];
+            const std::string said = lines(stop.err).back();
+            const std::string prefix = "trundleball-sim: standard input, line 1: ";
+            const std::size_t whyEnd = said.find("; expected seven");
+            ASSERT_EQ(said.rfind(prefix, 0), 0u) << said;
+            ASSERT_NE(whyEnd, std::string::npos) << said;
+            const std::string why = said.substr(prefix.size(), whyEnd - prefix.size());
+            EXPECT_EQ(rows[i], "malformed," + std::to_string(n) + "," + why) << "line " << n;
+        }
+        EXPECT_EQ(nextGood, goodRows.size());
+    }
+}
+
+// The option changes nothing else: without a malformed line its rows are the default
+// mode's byte for byte; a line longer than a sweep line may be still ends the mode, here
+// where it arrives whole as where the reading refuses it before its end; and a value of
+// the option that is neither end nor row is a usage error.
+TEST(SimulatorSweep, MalformedLinesOptionKeepsTheRestOfTheRules) {
+    const std::string mesh = fieldMesh();
+    const std::string input = fieldSweeps(3000);
+    const SimResult byDefault = simulate({"sweep", "--mesh", mesh}, input);
+    for (const char* value : {"end", "row"}) {
+        const SimResult given =
+            simulate({"sweep", "--mesh", mesh, "--malformed-lines", value}, input);
+        EXPECT_EQ(given.status, 0) << given.err;
+        EXPECT_EQ(given.out, byDefault.out) << value;
+    }
+    const std::string broken = brokenAtLine(input, 1200);
+    const SimResult end = simulate({"sweep", "--mesh", mesh, "--malformed-lines", "end"}, broken);
+    const SimResult plain = simulate({"sweep", "--mesh", mesh}, broken);
+    EXPECT_EQ(end.status, 1);
+    EXPECT_EQ(end.out, plain.out);
+    EXPECT_EQ(end.err, plain.err);
+
+    const std::string overlong =
+        "0 1 0 0 -1 0 0.1\n" + std::string(5000, '1') + "\n" + "0 1 0 0 -1 0 0.1\n";
+    const SimResult tooLong =
+        simulate({"sweep", "--mesh", mesh, "--malformed-lines", "row"}, overlong);
+    EXPECT_EQ(tooLong.status, 1);
+    EXPECT_EQ(lines(tooLong.out).size(), 2u);
+    EXPECT_NE(tooLong.err.find("line 2"), std::string::npos) << tooLong.err;
+
+    const SimResult wrong = simulate({"sweep", "--mesh", mesh, "--malformed-lines", "skip"}, input);
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_EQ(wrong.out, "");
+}
+
 // ---------------------------------------------------------------------------------------
 // Terrain errors
 
@@ -470,15 +589,17 @@ class UnbufferedText : public std::streambuf {
 // for ever). Lines with and without a last line end, on one thread and on three.
 TEST(SimulatorSweep, AnswersAStreamThatSaysNothingOfWhatItHolds) {
     const std::string mesh = writeMesh("square.txt", flatSquare);
-    for (const std::string& input : {std::string("0 5 0 0 -5 0 0.1\n3 2 1 3 -2 1 0.5\n-4 1 -4 4 1 4 0.2"),
-                                    std::string("0 5 0 0 -5 0 0.1\n3 2 1 3 -2 1 0.5\n")}) {
+    for (const std::string& input :
+         {std::string("0 5 0 0 -5 0 0.1\n3 2 1 3 -2 1 0.5\n-4 1 -4 4 1 4 0.2"),
+          std::string("0 5 0 0 -5 0 0.1\n3 2 1 3 -2 1 0.5\n")}) {
         for (const char* threads : {"1", "3"}) {
-            const SimResult expected = simulate({"sweep", "--mesh", mesh, "--threads", threads}, input);
+            const SimResult expected =
+                simulate({"sweep", "--mesh", mesh, "--threads", threads}, input);
             UnbufferedText buffer(input);
             std::istream in(&buffer);
             std::ostringstream out, err;
             const std::vector<std::string> words = {"trundleball-sim", "sweep", "--mesh", mesh,
-                                                    "--threads", threads};
+                                                    "--threads",       threads};
             std::vector<const char*> argv;
             for (const std::string& w : words) {
                 argv.push_back(w.c_str());
@@ -486,7 +607,8 @@ TEST(SimulatorSweep, AnswersAStreamThatSaysNothingOfWhatItHolds) {
             EXPECT_EQ(runSimulator(static_cast<int>(argv.size()), argv.data(), in, out, err), 0)
                 << err.str();
             EXPECT_EQ(out.str(), expected.out) << threads << " threads";
-            EXPECT_EQ(lines(out.str()).size(), 1 + lines(input).size());  // the header, a row a line
+            EXPECT_EQ(lines(out.str()).size(),
+                      1 + lines(input).size());  // the header, a row a line
         }
     }
 }

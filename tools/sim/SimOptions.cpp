@@ -91,6 +91,15 @@ SimCommandLine parseSimCommandLine(int argc, const char* const* argv, std::ostre
                          "threads that answer the sweep lines (default: one per core the\n"
                          "process may run on; 1 answers them on the main thread alone)")
             ->type_name("N");
+    std::string malformedText = "end";
+    sweep
+        ->add_option("--malformed-lines", malformedText,
+                     "what a line that does not read as a sweep gets: \"end\" (default) ends\n"
+                     "the mode after the rows before it, with one line on standard error and\n"
+                     "status 1; \"row\" answers it with the row malformed,LINE,WHY (LINE its\n"
+                     "number from 1, WHY the reason in words) and goes on with the next line")
+        ->check(CLI::IsMember({"end", "row"}))
+        ->type_name("end|row");
     // --help in any mode shows every mode with its options; a usage error, those of the
     // mode at fault.
     const auto wholeHelp = [&] {
@@ -135,6 +144,7 @@ SimCommandLine parseSimCommandLine(int argc, const char* const* argv, std::ostre
                 throw badValue("--threads", threadsText, "a whole number from 1 to 256");
             }
         }
+        options.malformedLineRows = malformedText == "row";
         result.options = options;
     } catch (const CLI::Success&) {
         // --help (CallForHelp) or --help-all.

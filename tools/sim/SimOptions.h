@@ -11,6 +11,7 @@
 //   trundleball-sim run   [--mesh FILE] [--ball PX PY PZ VX VY VZ] [--dt SECONDS]
 //                         [--steps N] [--seed N] [--brute-force] [--stats]
 //   trundleball-sim sweep [--mesh FILE] [--brute-force] [--stats] [--threads N]
+//                         [--malformed-lines end|row]
 struct SimOptions {
     enum class Mode { run, sweep };
 
@@ -25,6 +26,10 @@ struct SimOptions {
     bool stats = false;
     // Threads that answer the sweep mode's lines: 0 for one per usable core.
     unsigned threads = 0;
+    // What the sweep mode does with a line that does not read as a sweep: ends there (the
+    // default, with one line on standard error and status 1), or answers it with a row
+    // that says so and goes on (a program driving the mode line by line can recover).
+    bool malformedLineRows = false;
 };
 
 // The outcome of reading the command line: options to run with, or an exit status after

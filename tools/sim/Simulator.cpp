@@ -173,7 +173,7 @@ int answerSweeps(const SimOptions& options, const std::vector<Patch>& patches,
     InputLines filling(longestSweepLine);
     InputLines inFlight(longestSweepLine);
     InputLines spare(longestSweepLine);
-    SweepAnswering answering(engine, threads, patches);
+    SweepAnswering answering(engine, threads, patches, options.malformedLineRows);
     std::uint64_t answered = 0;
     std::string fault;
     // After the rows of the lines before it: a line that cannot be read ends the mode.

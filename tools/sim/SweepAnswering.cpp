@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <ostream>
+#include <string_view>
 #include <system_error>
 
 #include "InputLines.h"
@@ -21,10 +22,11 @@ constexpr std::size_t chunkLines = 512;
 }  // namespace
 
 SweepAnswering::SweepAnswering(const PhysicsEngine& engine, std::size_t threads,
-                               const std::vector<Patch>& patches)
+                               const std::vector<Patch>& patches, bool malformedLineRows)
     : patches(patches),
       states(std::max<std::size_t>(1, threads), ThreadState(engine)),
-      ordered(states[0].engine.ordersSweeps(patches)) {
+      ordered(states[0].engine.ordersSweeps(patches)),
+      malformedLineRows(malformedLineRows) {
     for (std::size_t w = 0; w + 1 < states.size(); ++w) {
         try {
             workers.emplace_back([this, w] { work(w); });
@@ -167,15 +169,34 @@ void SweepAnswering::takeChunks(ThreadState& state) {
     }
 }
 
+void SweepAnswering::appendMalformedRow(std::string& rows, std::uint64_t line,
+                                        const std::string& why) {
+    rows += "malformed,";
+    rows += std::to_string(line);
+    rows += ',';
+    rows += why;
+    rows += '\n';
+}
+
 void SweepAnswering::answerChunk(std::size_t chunk, ThreadState& state) {
     ChunkRows& out = chunks[chunk];
     const std::size_t first = chunk * chunkLength;
     state.sweeps.clear();
+    state.malformedAt.clear();
+    state.malformedWhy.clear();
     for (std::size_t i = first; i < out.end; ++i) {
-        const std::optional<SweepLine> query = parseSweepLine(block->line(i), &out.fault);
+        const std::string_view text = block->line(i);
+        const std::optional<SweepLine> query = parseSweepLine(text, &out.fault);
         if (!query) {
-            out.malformed = i;
-            break;
+            // A line too long ends the mode in either case: had it come in pieces, the
+            // reading would have refused it before its end, and nothing after it is read.
+            if (!malformedLineRows || text.size() > longestSweepLine) {
+                out.malformed = i;
+                break;
+            }
+            state.malformedAt.push_back(i);
+            state.malformedWhy.push_back(out.fault);
+            continue;
         }
         state.sweeps.push_back({Vector3(query->start[0], query->start[1], query->start[2]),
                                 Vector3(query->end[0], query->end[1], query->end[2]),
@@ -183,8 +204,20 @@ void SweepAnswering::answerChunk(std::size_t chunk, ThreadState& state) {
     }
     state.engine.earliestContacts(state.sweeps, patches, state.answers);
     out.rows.clear();
+    // The answers in the lines' order, each malformed line's row in its place.
+    std::size_t nextMalformed = 0;
+    std::size_t line = first;
     for (const SweepAnswer& found : state.answers) {
+        for (; nextMalformed < state.malformedAt.size() && state.malformedAt[nextMalformed] == line;
+             ++nextMalformed, ++line) {
+            appendMalformedRow(out.rows, firstLine + line + 1, state.malformedWhy[nextMalformed]);
+        }
         state.mostTriangles = std::max(state.mostTriangles, found.trianglesTested);
         appendRow(out.rows, {found.t, found.normal.x, found.normal.y, found.normal.z});
+        ++line;
+    }
+    for (; nextMalformed < state.malformedAt.size(); ++nextMalformed) {
+        appendMalformedRow(out.rows, firstLine + state.malformedAt[nextMalformed] + 1,
+                           state.malformedWhy[nextMalformed]);
     }
 }

@@ -21,14 +21,18 @@ class Patch;
 // calling thread: each block is cut into chunks of a few hundred lines, which the threads
 // take one after another, so that none waits long for a slower one. A chunk's lines are
 // parsed, answered by its thread's own engine (a copy, which shares the search's data) and
-// formatted as rows, up to its first line that cannot be read. Every answer depends on its
-// own line alone, so that the rows are those of one thread, in the lines' order.
+// formatted as rows, up to its first line that cannot be read (or, when malformed lines
+// get rows, every line, a malformed one answered by a row that says so). Every answer
+// depends on its own line alone, so that the rows are those of one thread, in the lines'
+// order.
 class SweepAnswering {
   public:
     // Starts threads - 1 workers (fewer when a thread cannot start: the calling thread
     // then takes more chunks itself; with one thread it answers every line alone).
+    // With malformedLineRows a line that does not read as a sweep gets the row
+    // malformedRow writes instead of ending the block's rows.
     SweepAnswering(const PhysicsEngine& engine, std::size_t threads,
-                   const std::vector<Patch>& patches);
+                   const std::vector<Patch>& patches, bool malformedLineRows = false);
     ~SweepAnswering();
     SweepAnswering(const SweepAnswering&) = delete;
     SweepAnswering& operator=(const SweepAnswering&) = delete;
@@ -46,6 +50,11 @@ class SweepAnswering {
     // Writes the rows kept by finish.
     void writeRows(std::ostream& out);
 
+    // The row of a line that does not read as a sweep, when such lines get rows:
+    // "malformed,LINE,WHY" and a line end, LINE its number from 1 and WHY the reason in
+    // words. Its first field is no number, so that no reader takes it for a contact.
+    static void appendMalformedRow(std::string& rows, std::uint64_t line, const std::string& why);
+
     // The most triangles that one sweep tested, and the engines' counts summed.
     std::uint64_t mostTrianglesInOneSweep() const;
     PhysicsStats stats() const;
@@ -58,6 +67,9 @@ class SweepAnswering {
         PhysicsEngine engine;
         std::vector<Sweep> sweeps;
         std::vector<SweepAnswer> answers;
+        // A chunk's malformed lines (their index in the block) and why, when they get rows.
+        std::vector<std::size_t> malformedAt;
+        std::vector<std::string> malformedWhy;
         std::uint64_t mostTriangles = 0;
     };
     // One chunk's rows, and its first line that cannot be read (its end when all can).
@@ -78,6 +90,7 @@ class SweepAnswering {
     std::vector<ThreadState> states;
     // Whether the engine orders the sweeps it is given (then a chunk a thread).
     bool ordered;
+    bool malformedLineRows;
     std::vector<ChunkRows> chunks;
     // Rows kept by finish and not yet written.
     std::vector<std::string> ready;
