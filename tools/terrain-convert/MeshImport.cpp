@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <new>
 #include <sstream>
 
 #include "ConfinedIOSystem.h"
@@ -65,6 +66,10 @@ std::vector<SourceFace> importMesh(const std::string& path, const MeshPlacement&
     }
     if (scene == nullptr) {
         const std::string reason = importer.GetErrorString();
+        // assimp catches an allocation that fails and gives its text as the reason.
+        if (reason.find("bad_alloc") != std::string::npos) {
+            throw std::bad_alloc();
+        }
         throw ConvertError(quotedPath(path) + ": cannot read as a mesh: " +
                            (reason.empty() ? "assimp gives no reason" : reason));
     }
