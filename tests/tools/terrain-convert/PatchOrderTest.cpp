@@ -15,13 +15,16 @@ namespace {
 
 constexpr std::size_t patchTriangles = 350;
 
-// A grid of quads, two triangles each, over [0, cells * spacing] in x and z, row by row.
-std::vector<SourceFace> gridRows(int cells, float spacing) {
+// A grid of quads, two triangles each, over [0, cells * spacing] in x and z moved by
+// (originX, originZ), row by row.
+std::vector<SourceFace> gridRows(int cells, float spacing, double originX = 0.0,
+                                 double originZ = 0.0) {
     std::vector<SourceFace> faces;
     for (int j = 0; j < cells; ++j) {
         for (int i = 0; i < cells; ++i) {
             const auto at = [&](int a, int b) {
-                return Point3d{spacing * static_cast<double>(a), 0.0, spacing * static_cast<double>(b)};
+                return Point3d{originX + spacing * static_cast<double>(a), 0.0,
+                               originZ + spacing * static_cast<double>(b)};
             };
             faces.push_back({at(i, j), at(i, j + 1), at(i + 1, j)});
             faces.push_back({at(i + 1, j + 1), at(i + 1, j), at(i, j + 1)});
@@ -79,6 +82,28 @@ TEST(PatchOrder, EachPatchIsOneSmallRegionWhateverTheSourcesOrder) {
             EXPECT_LE(spread.longestSide, 2.5 * std::sqrt(patchCells)) << "spacing " << spacing;
             EXPECT_LE(spread.largestArea, 3.0 * patchCells) << "spacing " << spacing;
         }
+    }
+}
+
+// The curve places each axis from that axis's own low end: a terrain far from the origin
+// in one axis only (in x, in z, or each its own way) keeps square patches, not strips.
+TEST(PatchOrder, EachPatchIsOneSmallRegionWhereverTheTerrainLies) {
+    constexpr int cells = 120;
+    constexpr float spacing = 2.0f;
+    struct Origin {
+        double x;
+        double z;
+    };
+    for (const Origin origin : {Origin{3.0e5, 0.0}, Origin{0.0, 3.0e5}, Origin{-4.0e6, 2.5e6},
+                                Origin{-700.0, -90.0}}) {
+        std::vector<SourceFace> faces = gridRows(cells, spacing, origin.x, origin.z);
+        std::shuffle(faces.begin(), faces.end(), std::mt19937(11));
+        orderIntoPatches(faces);
+        const Spread spread = patchSpread(faces, spacing);
+        EXPECT_LE(spread.longestSide, 2.5 * std::sqrt(patchCells))
+            << "origin " << origin.x << ", " << origin.z;
+        EXPECT_LE(spread.largestArea, 3.0 * patchCells)
+            << "origin " << origin.x << ", " << origin.z;
     }
 }
 
