@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The machine's limits end a run with a message, never with an abort: too little memory
-# for a large terrain makes the simulator and terrain-gen say so and exit 1; a process
+# for a large terrain makes the simulator, the program and terrain-gen say so and exit 1; a process
 # limit that lets no worker thread start, or an affinity mask of one core, leaves the
 # loading to fewer threads with the same output, byte for byte.
 set -euo pipefail
@@ -36,6 +36,14 @@ if ! $sanitized; then
             <"$WORK/one.sweep" >/dev/null 2>"$WORK/memory.err" || status=$?
         expect_memory_error "$mode, little memory" "$status" "$WORK/memory.err" "$WORK/large.txt"
     done
+    # The program itself, on a display of its own: the terrain is loaded after the window
+    # opens, where the graphics libraries already hold their share of the 300 MB.
+    start_xvfb
+    status=0
+    (ulimit -v 300000 && cd "$WORK" && exec timeout 60 "$BUILD_DIR/trundleball" large.txt) \
+        </dev/null >/dev/null 2>"$WORK/program.memory.err" || status=$?
+    expect_memory_error "the program, little memory" "$status" "$WORK/program.memory.err" \
+        "large.txt"
     status=0
     (ulimit -v 200000 && exec "$GEN" --triangles 20000000) >/dev/null 2>"$WORK/gen.memory.err" ||
         status=$?
