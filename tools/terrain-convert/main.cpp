@@ -10,11 +10,11 @@
 
 #include <algorithm>
 #include <iostream>
-#include <new>
 #include <optional>
 #include <string>
 
 #include "ContainedConversion.h"
+#include "ConversionExit.h"
 #include "ConversionSummary.h"
 #include "ConvertError.h"
 #include "TerrainConversion.h"
@@ -102,22 +102,13 @@ int main(int argc, char** argv) {
     request.heightMap.heightScale = heightScale;
     request.heightMap.fillHoles = fillHoles;
     request.centre = centre;
-    try {
-        const ConvertedTerrain converted = convertContained(request, limits);
-        writeTerrain(output, format, converted.faces, std::cerr);
-        std::cerr << conversionSummary(output, converted.faces, converted.move, centre)
-                  << std::endl;
-    } catch (const ConvertError& error) {
-        std::cerr << "terrain-convert: " << error.what() << std::endl;
-        return 1;
-    } catch (const std::bad_alloc&) {
-        std::cerr << "terrain-convert: " << quotedPath(input)
-                  << ": not enough memory to convert this terrain" << std::endl;
-        return 1;
-    } catch (const std::exception& error) {
-        std::cerr << "terrain-convert: " << quotedPath(input) << ": cannot be converted: "
-                  << error.what() << std::endl;
-        return 1;
-    }
-    return 0;
+    return conversionExitStatus(
+        input,
+        [&] {
+            const ConvertedTerrain converted = convertContained(request, limits);
+            writeTerrain(output, format, converted.faces, std::cerr);
+            std::cerr << conversionSummary(output, converted.faces, converted.move, centre)
+                      << std::endl;
+        },
+        std::cerr);
 }
