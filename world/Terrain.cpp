@@ -104,10 +104,10 @@ void Terrain::buildInParallel(const std::vector<MeshRecord>& records, const Patc
     }
 
     // Each worker takes the next patch and builds its triangles with their frames. A
-    // worker whose build fails (only its matrix stack allocates, once, but should it fail)
-    // keeps the
-    // failure for the calling thread, hands out no more patches and marks its patch as
-    // done, so that the calling thread, which may be waiting for it, wakes and throws it.
+    // worker whose build fails (its matrix stack allocates at its first push, which can
+    // fail) keeps the failure for the calling thread, hands out no more patches, sets the
+    // failure flag and then marks its patch as done, so that the calling thread, which may
+    // be waiting for it, wakes and throws it.
     std::atomic<std::size_t> nextPatch{0};
     std::vector<std::atomic<bool>> built(patchTotal);
     std::mutex failureLock;
@@ -146,10 +146,15 @@ void Terrain::buildInParallel(const std::vector<MeshRecord>& records, const Patc
     shareCorners(records);
     SoftwareMatrixStack stack;
     for (std::size_t g = 0; g < patchTotal;) {
+        // Whether patch g is marked built is read before the failure flag: a worker that
+        // fails sets the flag before it marks its patch, so a patch seen marked with no
+        // failure seen was really built (read the other way round, a failure between the
+        // two reads would let this thread complete a patch whose triangles do not exist).
+        const bool ready = built[g].load(std::memory_order_acquire);
         if (failed) {
             break;
         }
-        if (built[g].load(std::memory_order_acquire)) {
+        if (ready) {
             completePatch(g);
             if (patchDone) {
                 patchDone(g);
