@@ -187,6 +187,32 @@ INSTANTIATE_TEST_SUITE_P(
         BadMesh{"mixed line ends", "1 2 3\n4 5 6\r7 8 9\r\n\n\rx", 2, 6, "\"x\""}),
     CaseName{});
 
+// The byte-order mark's hint is given for the mark's three bytes at the head of the file
+// and for nothing less or elsewhere: a word of other bytes gets the plain reason.
+TEST(MeshFile, TheByteOrderMarkHintNeedsTheWholeMark) {
+    const std::string hint = "byte-order mark";
+    const struct {
+        const char* name;
+        std::string head;
+        bool hinted;
+    } heads[] = {
+        {"the whole mark", "\xEF\xBB\xBF", true},
+        {"its first two bytes", "\xEF\xBB", false},
+        {"its first byte", "\xEF", false},
+        {"its last two bytes", "\xBB\xBF", false},
+        {"after another byte", "x\xEF\xBB\xBF", false},
+    };
+    for (const auto& head : heads) {
+        try {
+            read(head.head + records(4900));
+            ADD_FAILURE() << head.name << ": no error";
+        } catch (const MeshFileError& error) {
+            EXPECT_EQ(error.reason().find(hint) != std::string::npos, head.hinted)
+                << head.name << ": " << error.what();
+        }
+    }
+}
+
 // A long word is shown cut short after its first 40 bytes, whatever their escapes.
 TEST(MeshFile, ALongWordIsCutShortInTheMessage) {
     try {
