@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
@@ -390,6 +391,56 @@ TEST(TerrainWarnings, EachLineSaysTheCountAndWhatToDo) {
     EXPECT_EQ(text.str(),
               "TerrainWarnings(triangles 2, facing down 1, at or above the drop height over the "
               "drop square 1, drop points without ground 1681 of 1681, holes 0)");
+}
+
+// A triangle with a corner that is not a finite number is counted among the triangles (the
+// "of N" of every line) though it faces nowhere and covers nothing.
+TEST(TerrainWarnings, TrianglesWithANonFiniteCornerAreCounted) {
+    const float nan = std::nanf("");
+    const float inf = std::numeric_limits<float>::infinity();
+    TerrainWarnings warnings;
+    warnings.addTriangle(Vector3(0, 0, 0), Vector3(2, 0, 0), Vector3(0, 0, 2));  // down
+    warnings.addTriangle(Vector3(0, 1, 0), Vector3(0, 1, 2), Vector3(2, 1, 0));  // up
+    warnings.addTriangle(Vector3(nan, 0, 0), Vector3(2, 0, 0), Vector3(0, 0, 2));
+    warnings.addTriangle(Vector3(0, 0, 0), Vector3(2, inf, 0), Vector3(0, 0, 2));
+    warnings.addTriangle(Vector3(0, 0, 0), Vector3(2, 0, 0), Vector3(0, 0, -inf));
+    EXPECT_EQ(warnings.triangleCount(), 5u);
+    EXPECT_EQ(warnings.downFacingCount(), 1u);
+    const std::vector<std::string> lines = warnings.lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].rfind("1 of 5 triangles faces down", 0), 0u) << lines[0];
+}
+
+// The slack that takes in a drop point a rounding outside the edges grows with the
+// coordinates: in ground 5,000 wide, whose float corners are a quarter of a thousandth
+// apart, a gap of 0.002 along x = 0 leaves every drop point ground; a gap of 0.02, ten
+// times the rounding there, leaves the column of 41 drop points at x = 0 without.
+TEST(TerrainWarnings, TheEdgeSlackGrowsWithTheCoordinates) {
+    const struct {
+        float halfWidth;
+        float gap;
+        std::size_t withoutGround;
+    } cases[] = {
+        {2500.0f, 0.002f, 0},
+        {2500.0f, 0.02f, 41},
+        {25.0f, 0.002f, 41},  // near the origin the same gap is no rounding
+    };
+    for (const auto& c : cases) {
+        TerrainWarnings warnings;
+        const float w = c.halfWidth;
+        for (const float side : {-1.0f, 1.0f}) {
+            // The ground from the gap's edge to the terrain's edge on this side, facing up.
+            const float near = side * c.gap / 2.0f;
+            const float far = side * w;
+            const float x0 = std::min(near, far);
+            const float x1 = std::max(near, far);
+            warnings.addTriangle(Vector3(x0, 0, -w), Vector3(x0, 0, w), Vector3(x1, 0, -w));
+            warnings.addTriangle(Vector3(x1, 0, w), Vector3(x1, 0, -w), Vector3(x0, 0, w));
+        }
+        EXPECT_EQ(warnings.downFacingCount(), 0u);
+        EXPECT_EQ(warnings.uncoveredDropPointCount(), c.withoutGround)
+            << "half width " << c.halfWidth << ", gap " << c.gap << ": " << warnings;
+    }
 }
 
 // Unit cells over the square, level, with missing cells: a single cell's corners lie on the
