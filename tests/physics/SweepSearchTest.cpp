@@ -168,4 +168,24 @@ TEST(SweepSearch, SearchesByAnIndexOnlyWhileItsOwnerKeepsIt) {
     EXPECT_EQ(engine.getStats().trianglesTested, 1u);
 }
 
+// An index handed for one list is not used for another list of the same length: each
+// list's own ground is found, level ground 5 apart in height and the same in x and z.
+TEST(SweepSearch, AnIndexForOneListIsNotUsedForAnotherOfTheSameLength) {
+    auto low = heightFieldPatches("low ground", 6, 1.0f, 8, [](int, int) { return 0.0f; });
+    auto high = heightFieldPatches("high ground", 6, 1.0f, 8, [](int, int) { return 5.0f; });
+    ASSERT_EQ(low->patches.size(), high->patches.size());
+    PhysicsEngine engine;
+    const auto index = handIndex(engine, low->patches);
+    // Down from height 9 to -1 at (0.3, 0.2), radius 0.1: the ball meets ground at height h
+    // when its centre is at h + 0.1, at (9 - h - 0.1) / 10 of the way.
+    const Vector3 start(0.3f, 9.0f, 0.2f);
+    const Vector3 end(0.3f, -1.0f, 0.2f);
+    constexpr float timeTolerance = 1e-6f;  // the times of a float segment 10 long
+    Vector3 normal;
+    EXPECT_NEAR(engine.earliestContact(start, end, 0.1f, low->patches, normal), 0.89f,
+                timeTolerance);
+    EXPECT_NEAR(engine.earliestContact(start, end, 0.1f, high->patches, normal), 0.39f,
+                timeTolerance);
+}
+
 }  // namespace
