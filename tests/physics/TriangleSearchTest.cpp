@@ -28,6 +28,8 @@ struct StopCase {
 TEST(TriangleSearch, StopsOnlyWhenTheRestCannotBeBlendedOrEarlier) {
     const float m = 0.5f;
     const double b = static_cast<double>(m) + 4.0 * tol;
+    // The earliest time that leaves the bound 0.75 at least 4 tol beyond it.
+    const float early = std::nextafter(static_cast<float>(0.75 - 4.0 * tol), 0.0f);
     const StopCase cases[] = {
         {"nothing found, every bound is worth testing", 0.9, 1.0f, {}, false},
         {"the next bound just below 4 tol beyond the earliest", b - 1e-9, m, {m}, false},
@@ -49,6 +51,14 @@ TEST(TriangleSearch, StopsOnlyWhenTheRestCannotBeBlendedOrEarlier) {
          {m, std::nextafter(static_cast<float>(b), 1.0f)},
          true},
         {"no contact found yet, and no bound below 1 + 4 tol", 1.0 + 4.0 * tol, 1.0f, {}, true},
+        // A bound that is itself a float, with a time found equal to it: the time lies at
+        // the bound, not below it, and so cannot be blended into a later face.
+        {"a time found equal to the next bound", 0.75, early, {early, 0.75f}, true},
+        {"a time found one float below the next bound",
+         0.75,
+         early,
+         {early, std::nextafter(0.75f, 0.0f)},
+         false},
     };
     for (const StopCase& c : cases) {
         EXPECT_EQ(TriangleSearch::restCannotMatter(c.nextBound, c.earliestFound, c.foundTimes, tol),
