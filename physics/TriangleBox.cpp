@@ -21,37 +21,6 @@ constexpr double largestBoundedSliverFactor = 1000.0;
 // Triangles whose frames are tilted by more than this (rad) are unbounded.
 constexpr double largestBoundedFrameTilt = 0.05;
 
-// The largest float not above x (not a number for not a number), and the least not below.
-float floatAtMost(double x) {
-    if (std::isnan(x)) {
-        return std::numeric_limits<float>::quiet_NaN();
-    }
-    if (x >= std::numeric_limits<float>::max()) {
-        return std::numeric_limits<float>::max();
-    }
-    if (x <= -std::numeric_limits<float>::max()) {
-        return -std::numeric_limits<float>::infinity();
-    }
-    float f = static_cast<float>(x);
-    if (static_cast<double>(f) > x) {
-        f = std::nextafter(f, -std::numeric_limits<float>::infinity());
-    }
-    return f;
-}
-
-float floatAtLeast(double x) {
-    return -floatAtMost(-x);
-}
-
-// The direction u (of length at most 1) in steps of 1 / directionSteps; 0 where it is not
-// finite.
-void quantizeDirection(const double (&u)[3], std::int16_t (&steps)[3]) {
-    for (int a = 0; a < 3; ++a) {
-        const double scaled = std::clamp(u[a], -1.0, 1.0) * directionSteps;
-        steps[a] = std::isfinite(scaled) ? static_cast<std::int16_t>(std::lround(scaled)) : 0;
-    }
-}
-
 // The unit vector in the plane of v across its longest edge, pointing away from the third
 // vertex; 0 for a triangle without area or with a coordinate that is not finite.
 void sideAcrossLongestEdge(const Vector3 (&v)[3], double (&side)[3]) {
@@ -90,26 +59,6 @@ void sideAcrossLongestEdge(const Vector3 (&v)[3], double (&side)[3]) {
 }
 
 }  // namespace
-
-const std::array<double, 256> BoundCode::values = [] {
-    std::array<double, 256> v{};
-    for (int c = 1; c < 256; ++c) {
-        v[static_cast<std::size_t>(c)] = std::exp2((c - offset) / stepsPerOctave);
-    }
-    return v;
-}();
-
-std::uint8_t BoundCode::of(double x) {
-    if (!(x > 0.0)) {
-        return 0;
-    }
-    int code =
-        std::clamp(static_cast<int>(std::ceil(std::log2(x) * stepsPerOctave)) + offset, 1, 255);
-    while (code < 255 && value(static_cast<std::uint8_t>(code)) < x) {
-        ++code;
-    }
-    return static_cast<std::uint8_t>(code);
-}
 
 TriangleBox TriangleBox::of(const Triangle& triangle, std::int32_t index) {
     const Vector3 v[3] = {*triangle.getVertex(0), *triangle.getVertex(1), *triangle.getVertex(2)};

@@ -3,36 +3,14 @@
 #include <array>
 #include <cstdint>
 
+#include "physics/BoundQuantization.h"
+
 class Triangle;
 
 // What the collision grid keeps of one triangle: its vertex box, the band along
 // its normal and the half-space across its longest edge that hold it, and its error
 // factors, each rounded outwards so that the box holds at least what the triangle's
 // contact tests can reach (docs/collision-search.md, I6).
-
-// A triangle's normal and the side across its longest edge are kept as three 16-bit
-// integers each, in steps of 1 / directionSteps. The band along such a direction still
-// holds the triangle, as along any direction (it is only a little wider than along the
-// exact one); its length is 1 to within directionScale, by which the bands are widened.
-inline constexpr double directionSteps = 32767.0;
-inline constexpr double directionScale = 1.0 + 1e-4;
-
-// A non-negative factor stored in one byte as an upper bound: code 0 is 0, code c > 0
-// stands for 2^((c - 128) / 8), so that a stored factor is at most 9 % above the true one.
-// Codes run up to 2^(127 / 8), about 60000.
-struct BoundCode {
-    static constexpr int offset = 128;
-    static constexpr double stepsPerOctave = 8.0;
-
-    static double value(std::uint8_t code) { return values[code]; }
-    static bool fits(double x) { return x >= 0.0 && x <= value(255); }
-    // The smallest code whose value is at least x (which fits).
-    static std::uint8_t of(double x);
-
-  private:
-    // The value of every code, computed once before any grid is built.
-    static const std::array<double, 256> values;
-};
 
 // The product of the quantized direction with v: the same expression wherever the bounds
 // take it, for a triangle's vertices as for a segment.
