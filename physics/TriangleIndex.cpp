@@ -60,17 +60,20 @@ TriangleIndex::TriangleIndex(const Patch* patchList, std::size_t count)
         }
     }
     // Built from one array of triangles in its order, as a loaded terrain is, a triangle's
-    // place follows from its entry's number without reading its record.
+    // place follows from its entry's number without reading its record. The addresses are
+    // compared as numbers: the triangles may lie in allocations of their own.
+    const auto addressOf = [](const Triangle* t) { return reinterpret_cast<std::uintptr_t>(t); };
     const bool inOneArray = !records.empty() && [&] {
+        const std::uintptr_t first = addressOf(records.front().triangle);
         for (std::size_t i = 0; i < records.size(); ++i) {
-            if (records[i].triangle != records.front().triangle + i) {
+            if (addressOf(records[i].triangle) != first + i * sizeof(Triangle)) {
                 return false;
             }
         }
         return true;
     }();
     if (inOneArray) {
-        firstOfArray = reinterpret_cast<const char*>(records.front().triangle);
+        firstAddress = addressOf(records.front().triangle);
         triangleStride = sizeof(Triangle);
     }
     patchStart.reserve(count + 1);

@@ -48,10 +48,13 @@ class TriangleIndex {
     // sizes, for a caller that wants them fetched ahead.
     const void* recordAddress(std::int32_t i) const { return &record(i); }
     static constexpr std::size_t recordSize() { return sizeof(TriangleRecord); }
+    // (Without reading the record when the triangles lie side by side: the address is
+    // worked out as a number, never by pointer arithmetic, which would cross from one
+    // allocation into another where the triangles are not one array.)
     const void* triangleAddress(std::int32_t i) const {
-        return firstOfArray != nullptr
-                   ? static_cast<const void*>(firstOfArray +
-                                              static_cast<std::size_t>(i) * triangleStride)
+        return firstAddress != 0
+                   ? reinterpret_cast<const void*>(firstAddress +
+                                                   static_cast<std::uintptr_t>(i) * triangleStride)
                    : record(i).triangle;
     }
     // A triangle's frames, normal and standard-copy values: its first three cache lines.
@@ -75,10 +78,11 @@ class TriangleIndex {
     // Entry i's record; patch p's entries from patchStart[p] up to patchStart[p + 1].
     std::vector<TriangleRecord> records;
     std::vector<std::int32_t> patchStart;
-    // The triangle of entry 0 when entry i's is the i-th after it in one array, else null
-    // (a triangle in two patches, or patches of their own arrays); the array's step.
-    const char* firstOfArray = nullptr;
-    std::size_t triangleStride = 0;
+    // The address of entry 0's triangle when entry i's lies i triangles after it, as in
+    // one array, else 0 (a triangle in two patches, or patches of their own arrays); the
+    // step between them.
+    std::uintptr_t firstAddress = 0;
+    std::uintptr_t triangleStride = 0;
     CollisionGrid collisionGrid;
     TerrainBounds terrainBounds;
 };
