@@ -192,12 +192,11 @@ inline float faceTime(const SweptBall& ball, Point v0, Point normal, float appro
         if (std::isnan(t)) {
             return noContact;
         }
+        // A centre that starts below the contact height (h0 < radius) gets here only when
+        // it does not move toward the plane (approach 0, as approach > 0 left above): then
+        // t is infinite or not a number, and refused here. So every centre past this point
+        // starts at or above the contact height.
         if (t < 0.0f || t > 1.0f) {
-            return noContact;
-        }
-        // A centre that starts more than the tolerance below the contact height, and does
-        // not touch the face as above, already cuts into the plane.
-        if (ball.radius - h0 > tolerance) {
             return noContact;
         }
     }

@@ -10,9 +10,9 @@ inline constexpr float gravityY = -9.8f;
 // as at rest and is dropped anew.
 inline constexpr float defaultRestSpeed = 0.5f;
 
-// Numeric margin, world units: the margin of the face test's inside checks and of its
-// "starts below contact height" check, and the padding of the patch boxes and of the
-// terrain's box, so that a ball within it of a triangle counts as touching it.
+// Numeric margin, world units: the margin of the face test's inside checks, and the
+// padding of the patch boxes and of the terrain's box, so that a ball within it of a
+// triangle counts as touching it.
 inline constexpr float defaultInsideMargin = 1e-5f;
 
 // Window, fraction of a step: a face touched within it of the earliest time found counts
