@@ -27,13 +27,16 @@ struct Corners {
 };
 
 const Corners cornerCases[] = {
-    {"proper, far out", {{1.0e6f, 2.0f, -3.0e5f}, {1.0e6f, 2.5f, -2.99e5f}, {1.00002e6f, 1.0f, -3.0e5f}},
+    {"proper, far out",
+     {{1.0e6f, 2.0f, -3.0e5f}, {1.0e6f, 2.5f, -2.99e5f}, {1.00002e6f, 1.0f, -3.0e5f}},
      false},
     {"collinear", {{1.0f, 2.0f, 3.0f}, {2.0f, 3.0f, 4.0f}, {4.0f, 5.0f, 6.0f}}, true},
-    {"a corner not a number", {{1.0f, 2.0f, 3.0f}, {2.0f, std::nanf(""), 4.0f}, {4.0f, 5.0f, 9.0f}},
+    {"a corner not a number",
+     {{1.0f, 2.0f, 3.0f}, {2.0f, std::nanf(""), 4.0f}, {4.0f, 5.0f, 9.0f}},
      true},
     // Edge 0 (V0 to V2) longer than the largest float: no frame 0, and its copy at the origin.
-    {"edge 0 beyond the floats", {{-3.0e38f, 0.0f, 0.0f}, {0.0f, 1.0f, 1.0f}, {3.0e38f, 0.0f, 0.0f}},
+    {"edge 0 beyond the floats",
+     {{-3.0e38f, 0.0f, 0.0f}, {0.0f, 1.0f, 1.0f}, {3.0e38f, 0.0f, 0.0f}},
      true},
     {"a corner infinite",
      {{1.0f, 2.0f, 3.0f}, {2.0f, 3.0f, 4.0f}, {std::numeric_limits<float>::infinity(), 5.0f, 9.0f}},

@@ -16,17 +16,17 @@ namespace {
 
 TEST(SweepLineDigits, LongWordsReadAsTheirNearestFloat) {
     const std::string words[] = {
-        "9999999999999999999",       // 19 digits, below 2^64
-        "18446744073709551615",      // 2^64 - 1
-        "18446744073709551616",      // 2^64
-        "18446744073709551617",      // 2^64 + 1
-        "-18446744073709551617",     //
-        "99999999999999999999",      // 20 nines
-        "36893488147419103233",      // 2^65 + 1
+        "9999999999999999999",                      // 19 digits, below 2^64
+        "18446744073709551615",                     // 2^64 - 1
+        "18446744073709551616",                     // 2^64
+        "18446744073709551617",                     // 2^64 + 1
+        "-18446744073709551617",                    //
+        "99999999999999999999",                     // 20 nines
+        "36893488147419103233",                     // 2^65 + 1
         "100000000000000000000000000000000000001",  // 39 digits, 1e38 + 1
-        "0.18446744073709551617",    // the same digits after a point
-        "000000000000000000001",     // leading zeros: 1
-        "18446744073709551617e-19",  // 1.8446744...
+        "0.18446744073709551617",                   // the same digits after a point
+        "000000000000000000001",                    // leading zeros: 1
+        "18446744073709551617e-19",                 // 1.8446744...
     };
     for (const std::string& word : words) {
         // The word in each of the seven places of a line (the radius taken without its
@@ -43,7 +43,7 @@ TEST(SweepLineDigits, LongWordsReadAsTheirNearestFloat) {
             std::string fault;
             const std::optional<SweepLine> read = parseSweepLine(line, &fault);
             ASSERT_TRUE(read.has_value()) << line << ": " << fault;
-            const float value = place < 3 ? read->start[place]
+            const float value = place < 3   ? read->start[place]
                                 : place < 6 ? read->end[place - 3]
                                             : read->radius;
             const float expected = std::strtof(expectedWord.c_str(), nullptr);

@@ -18,8 +18,8 @@ int conversionExitStatus(const std::string& input, const std::function<void()>& 
             << ": not enough memory to convert this terrain" << std::endl;
         return 1;
     } catch (const std::exception& error) {
-        err << "terrain-convert: " << quotedPath(input) << ": cannot be converted: "
-            << error.what() << std::endl;
+        err << "terrain-convert: " << quotedPath(input) << ": cannot be converted: " << error.what()
+            << std::endl;
         return 1;
     }
     return 0;

@@ -67,11 +67,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ObjCase{"from_one", fourVertices + "f 1 2 3\n", {1, 2, 3}},
                       ObjCase{"back_from_last", fourVertices + "f -4 -3 -2\n", {1, 2, 3}},
                       ObjCase{"last_is_minus_one", fourVertices + "f -1 -2 -3\n", {4, 3, 2}},
-                      ObjCase{"mixed_with_slashes", fourVertices + "f -1/1 2//3 -4/1/1\n",
-                              {4, 2, 1}},
+                      ObjCase{
+                          "mixed_with_slashes", fourVertices + "f -1/1 2//3 -4/1/1\n", {4, 2, 1}},
                       // Relative to the vertices read before the face, not to the file.
-                      ObjCase{"before_later_vertices", "v 1 0 0\nv 2 0 5\nv 3 0 0\nf -3 -2 -1\n"
-                                                       "v 4 1 7\nf -1 -2 -3\n",
+                      ObjCase{"before_later_vertices",
+                              "v 1 0 0\nv 2 0 5\nv 3 0 0\nf -3 -2 -1\n"
+                              "v 4 1 7\nf -1 -2 -3\n",
                               {1, 2, 3, 4, 3, 2}},
                       ObjCase{"polygon_fan", fourVertices + "f -4 -3 -2 -1\n", {1, 2, 3, 1, 3, 4}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -134,7 +135,8 @@ std::vector<Face> roundTripTerrain() {
     const Vector3 d{1.0f, 0.0f, 1.0f};
     const Vector3 e{3.0e6f, 1.0e-30f, -7.5e5f};
     const Vector3 cPositive{1.0f, 0.0f, 0.0f};  // c but for the sign of its zeros
-    return {Face{a, b, c}, Face{c, b, d}, Face{d, e, c}, Face{a, cPositive, e}, Face{cPositive, d, b}};
+    return {Face{a, b, c}, Face{c, b, d}, Face{d, e, c}, Face{a, cPositive, e},
+            Face{cPositive, d, b}};
 }
 
 std::vector<std::uint32_t> bitsOf(const Vector3& v) {
@@ -143,8 +145,8 @@ std::vector<std::uint32_t> bitsOf(const Vector3& v) {
 }
 
 std::vector<std::uint32_t> bitsOf(const Point3d& p) {
-    return bitsOf(Vector3{static_cast<float>(p.x), static_cast<float>(p.y),
-                          static_cast<float>(p.z)});
+    return bitsOf(
+        Vector3{static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)});
 }
 
 struct FormatCase {

@@ -55,7 +55,8 @@ TEST_P(CentredPlanes, PutTheHighestGroundUnderTheDropPointsAtEight) {
         const double x = p.x0 + p.width;
         const double z = p.z0 + p.width;
         const double y = p.c + p.a * x + p.b * z;
-        faces.push_back({Point3d{x - 1, y, z - 1}, Point3d{x, y + 1000.0, z}, Point3d{x, y, z - 1}});
+        faces.push_back(
+            {Point3d{x - 1, y, z - 1}, Point3d{x, y + 1000.0, z}, Point3d{x, y, z - 1}});
     }
     const TerrainMove move = centringMove(faces);
     // The box's middle over the origin (the spike lies within the plane's box).
@@ -68,7 +69,8 @@ TEST_P(CentredPlanes, PutTheHighestGroundUnderTheDropPointsAtEight) {
     const double underOrigin = p.c + p.a * middleX + p.b * middleZ;
     const double highest = underOrigin + 20.0 * std::fabs(p.a) + 20.0 * std::fabs(p.b);
     // Rounding of the plane's heights in double, relative to their size.
-    const double tolerance = 1e-9 * (std::fabs(p.c) + std::fabs(p.a * p.x0) + std::fabs(p.b * p.z0) + 1.0);
+    const double tolerance =
+        1e-9 * (std::fabs(p.c) + std::fabs(p.a * p.x0) + std::fabs(p.b * p.z0) + 1.0);
     EXPECT_NEAR(highest + move.y, 8.0, tolerance) << "move y " << move.y;
     moveTerrain(faces, move);
     const std::optional<double> after = highestGroundUnderDropPoints(faces);
@@ -78,14 +80,14 @@ TEST_P(CentredPlanes, PutTheHighestGroundUnderTheDropPointsAtEight) {
 
 INSTANTIATE_TEST_SUITE_P(
     , CentredPlanes,
-    ::testing::Values(PlaneCase{"level_far_below", -50, -50, 100, 20, 0, 0, -500, false},
-                      PlaneCase{"level_just_below", -50, -50, 100, 20, 0, 0, 7.5, false},
-                      PlaneCase{"level_high_above", -50, -50, 100, 20, 0, 0, 3000, false},
-                      PlaneCase{"slope_offset_in_x", 4.0e6, -60, 120, 24, 0.25, 0, 0, false},
-                      PlaneCase{"slope_both_ways_far_out", -3.0e5, 2.0e6, 90, 18, -0.1, 0.3,
-                                -20, false},
-                      PlaneCase{"low_with_a_peak_at_the_edge", -100, -100, 200, 20, 0, 0, -40, true},
-                      PlaneCase{"high_with_a_peak_at_the_edge", 500, 500, 200, 20, 0, 0, 90, true}),
+    ::testing::Values(
+        PlaneCase{"level_far_below", -50, -50, 100, 20, 0, 0, -500, false},
+        PlaneCase{"level_just_below", -50, -50, 100, 20, 0, 0, 7.5, false},
+        PlaneCase{"level_high_above", -50, -50, 100, 20, 0, 0, 3000, false},
+        PlaneCase{"slope_offset_in_x", 4.0e6, -60, 120, 24, 0.25, 0, 0, false},
+        PlaneCase{"slope_both_ways_far_out", -3.0e5, 2.0e6, 90, 18, -0.1, 0.3, -20, false},
+        PlaneCase{"low_with_a_peak_at_the_edge", -100, -100, 200, 20, 0, 0, -40, true},
+        PlaneCase{"high_with_a_peak_at_the_edge", 500, 500, 200, 20, 0, 0, 90, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
