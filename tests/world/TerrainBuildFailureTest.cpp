@@ -34,17 +34,25 @@ std::vector<MeshRecord> gridRecords(int cells) {
 TEST(TerrainBuildFailure, AWorkersFailedAllocationIsThrownByTheConstruction) {
     const std::vector<MeshRecord> records = gridRecords(150);  // 45,000 triangles, 129 patches
     for (const std::size_t threads : {2u, 4u, 8u}) {
-        bool threw = false;
-        {
-            const WorkerAllocationFault fault;
-            try {
-                const Terrain terrain(records, {}, threads);
-            } catch (const std::bad_alloc&) {
-                threw = true;
+        // On a busy machine the calling thread may build every patch before a worker
+        // runs: then nothing failed, and the construction is tried again.
+        constexpr int attempts = 20;
+        bool workerFailed = false;
+        for (int attempt = 0; attempt < attempts && !workerFailed; ++attempt) {
+            bool threw = false;
+            {
+                const WorkerAllocationFault fault;
+                try {
+                    const Terrain terrain(records, {}, threads);
+                } catch (const std::bad_alloc&) {
+                    threw = true;
+                }
             }
+            workerFailed = WorkerAllocationFault::refused() > 0;
+            EXPECT_EQ(threw, workerFailed) << threads << " threads";
         }
-        EXPECT_GT(WorkerAllocationFault::refused(), 0u) << threads << " threads: no worker ran";
-        EXPECT_TRUE(threw) << threads << " threads";
+        EXPECT_TRUE(workerFailed) << threads << " threads: no worker ran in " << attempts
+                                  << " constructions";
     }
     // Unarmed, the same terrain builds.
     EXPECT_EQ(Terrain(records, {}, 4).triangleCount(), records.size());
