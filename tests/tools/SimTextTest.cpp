@@ -194,11 +194,11 @@ TEST(NumberText, EveryPrintedFloatReadsBackAsTheSameBits) {
     }
 }
 
-// The text of every printed float is std::to_chars's, byte for byte, so that rows are
-// those that earlier versions wrote: every 127th bit pattern of the 2^32 (every sign,
-// exponent and many significands), and the floats around each power of ten and of two
-// (where the form and the digit count change) and at the ends of the range. (All 2^32
-// were compared once; 127 is prime, so that the patterns step through every low bit.)
+// The text of every printed float is std::to_chars's, byte for byte (the shortest digits
+// that read back as the float): every 127th bit pattern of the 2^32 (every sign, exponent
+// and many significands; 127 is prime, so that the patterns step through every low bit),
+// and the floats around each power of ten and of two (where the form and the digit count
+// change) and at the ends of the range.
 TEST(NumberText, WritesEveryFloatAsToChars) {
     const auto expectSameText = [](float value) {
         char expected[64];

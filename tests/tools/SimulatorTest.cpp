@@ -267,60 +267,59 @@ std::string brokenAtLine(const std::string& input, std::size_t line) {
 }
 
 // The threads give the rows of one thread, byte for byte, on a terrain and lines of many
-// kinds (and brute force the same); a line that cannot be read in the middle of a later
-// share ends the output after every row before it, with that line's number, as on one.
+// kinds; a line that cannot be read ends the output after every row before it, with that
+// line's number, as on one. The cases: input within one block, cut into chunks that the
+// threads share (and brute force the same), the line in the middle of a later share; and
+// input past the first block, where the workers answer a block while the next one is read,
+// the line in the block answered meanwhile and in the block read last.
+struct ThreadRowsCase {
+    const char* name;
+    std::size_t lineCount;
+    std::vector<const char*> threads;
+    bool alsoBruteForce;
+    std::vector<std::size_t> brokenLines;  // counted from 1
+    const char* brokenThreads;
+};
+
 TEST(SimulatorSweep, ThreadsGiveTheRowsOfOneThread) {
+    const ThreadRowsCase cases[] = {
+        {"withinOneBlock", 9000, {"2", "4", "7"}, true, {6751}, "4"},
+        {"blocksAnsweredWhileTheNextIsRead", 150000, {"2", "5"}, false, {100001, 140001}, "5"},
+    };
     const std::string mesh = fieldMesh();
-    const std::string input = fieldSweeps(9000);
-    const SimResult one = simulate({"sweep", "--mesh", mesh, "--threads", "1"}, input);
-    ASSERT_EQ(one.status, 0) << one.err;
-    EXPECT_EQ(lines(one.out).size(), 9001u);
-    for (const char* threads : {"2", "4", "7"}) {
-        const SimResult many = simulate({"sweep", "--mesh", mesh, "--threads", threads}, input);
-        EXPECT_EQ(many.status, 0) << many.err;
-        EXPECT_EQ(many.out, one.out) << threads << " threads";
-    }
-    const SimResult brute =
-        simulate({"sweep", "--mesh", mesh, "--threads", "4", "--brute-force"}, input);
-    EXPECT_EQ(brute.out, one.out);
-
-    const std::string broken = brokenAtLine(input, 6751);
-    const SimResult stopOne = simulate({"sweep", "--mesh", mesh, "--threads", "1"}, broken);
-    const SimResult stopMany = simulate({"sweep", "--mesh", mesh, "--threads", "4"}, broken);
-    EXPECT_EQ(stopOne.status, 1);
-    EXPECT_EQ(stopMany.status, 1);
-    EXPECT_EQ(stopMany.out, stopOne.out);
-    EXPECT_EQ(stopMany.err, stopOne.err);
-    EXPECT_NE(stopMany.err.find("line 6751: \"six\" is not a finite decimal number"),
-              std::string::npos)
-        << stopMany.err;
-    EXPECT_EQ(lines(stopMany.out).size(), 6751u);
-}
-
-// Past the first block the workers answer a block while the next one is read, and the
-// rows are still those of one thread; a line that cannot be read in the block answered
-// meanwhile stops the run after the rows before it, with its number, and so does one in
-// the block read last.
-TEST(SimulatorSweep, BlocksAnsweredWhileTheNextIsReadGiveTheRowsOfOneThread) {
-    const std::string mesh = fieldMesh();
-    const std::string input = fieldSweeps(150000);
-    const SimResult one = simulate({"sweep", "--mesh", mesh, "--threads", "1"}, input);
-    ASSERT_EQ(one.status, 0) << one.err;
-    EXPECT_EQ(lines(one.out).size(), 150001u);
-    for (const char* threads : {"2", "5"}) {
-        const SimResult many = simulate({"sweep", "--mesh", mesh, "--threads", threads}, input);
-        EXPECT_EQ(many.status, 0) << many.err;
-        EXPECT_EQ(many.out, one.out) << threads << " threads";
-    }
-    for (const std::size_t line : {std::size_t{100001}, std::size_t{140001}}) {
-        const std::string broken = brokenAtLine(input, line);
-        const SimResult stopMany = simulate({"sweep", "--mesh", mesh, "--threads", "5"}, broken);
-        EXPECT_EQ(stopMany.status, 1);
-        EXPECT_EQ(stopMany.out, one.out.substr(0, stopMany.out.size()));
-        EXPECT_EQ(lines(stopMany.out).size(), line) << "broken at line " << line;
-        EXPECT_NE(stopMany.err.find("line " + std::to_string(line) + ": \"six\""),
-                  std::string::npos)
-            << stopMany.err;
+    for (const ThreadRowsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = fieldSweeps(c.lineCount);
+        const SimResult one = simulate({"sweep", "--mesh", mesh, "--threads", "1"}, input);
+        ASSERT_EQ(one.status, 0) << one.err;
+        EXPECT_EQ(lines(one.out).size(), c.lineCount + 1);
+        for (const char* threads : c.threads) {
+            const SimResult many = simulate({"sweep", "--mesh", mesh, "--threads", threads}, input);
+            EXPECT_EQ(many.status, 0) << many.err;
+            EXPECT_EQ(many.out, one.out) << threads << " threads";
+        }
+        if (c.alsoBruteForce) {
+            const SimResult brute =
+                simulate({"sweep", "--mesh", mesh, "--threads", "4", "--brute-force"}, input);
+            EXPECT_EQ(brute.out, one.out);
+        }
+        for (const std::size_t line : c.brokenLines) {
+            SCOPED_TRACE("broken at line " + std::to_string(line));
+            const std::string broken = brokenAtLine(input, line);
+            const SimResult stopOne = simulate({"sweep", "--mesh", mesh, "--threads", "1"}, broken);
+            const SimResult stopMany =
+                simulate({"sweep", "--mesh", mesh, "--threads", c.brokenThreads}, broken);
+            EXPECT_EQ(stopOne.status, 1);
+            EXPECT_EQ(stopMany.status, 1);
+            EXPECT_EQ(stopMany.out, stopOne.out);
+            EXPECT_EQ(stopMany.err, stopOne.err);
+            EXPECT_EQ(stopMany.out, one.out.substr(0, stopMany.out.size()));
+            EXPECT_EQ(lines(stopMany.out).size(), line);
+            EXPECT_NE(stopMany.err.find("line " + std::to_string(line) +
+                                        ": \"six\" is not a finite decimal number"),
+                      std::string::npos)
+                << stopMany.err;
+        }
     }
 }
 

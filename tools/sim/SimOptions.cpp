@@ -39,6 +39,66 @@ Integer wholeNumber(const std::string& option, const std::string& text, Integer 
     return value;
 }
 
+// The words of the command line as CLI11 reads them, and the options that hold them (to
+// see which were given), before they are checked as numbers.
+struct OptionWords {
+    std::string meshPath = SimOptions().meshPath;
+    std::vector<std::string> ball;
+    std::string dt;
+    std::string steps;
+    std::string seed;
+    std::string threads;
+    std::string malformed = "end";
+    bool bruteForce = false;
+    bool stats = false;
+    CLI::Option* ballOption = nullptr;
+    CLI::Option* dtOption = nullptr;
+    CLI::Option* stepsOption = nullptr;
+    CLI::Option* seedOption = nullptr;
+    CLI::Option* threadsOption = nullptr;
+};
+
+// The options the words give; a CLI::ValidationError at the first word that is not a
+// value of its option.
+SimOptions checkedOptions(const OptionWords& words, bool sweepMode) {
+    SimOptions options;
+    options.mode = sweepMode ? SimOptions::Mode::sweep : SimOptions::Mode::run;
+    options.meshPath = words.meshPath;
+    options.bruteForce = words.bruteForce;
+    options.stats = words.stats;
+    if (words.ballOption->count() > 0) {
+        std::array<float, 6> ball{};
+        for (std::size_t i = 0; i < ball.size(); ++i) {
+            ball[i] = finiteFloat("--ball", words.ball[i]);
+        }
+        options.ball = ball;
+    }
+    if (words.dtOption->count() > 0) {
+        // A step of no time or of negative time would run the ball backwards or not at
+        // all.
+        const std::optional<double> dt = parseDouble(words.dt);
+        if (!dt || !(*dt > 0.0)) {
+            throw badValue("--dt", words.dt, "a positive finite number of seconds");
+        }
+        options.dt = *dt;
+    }
+    if (words.stepsOption->count() > 0) {
+        options.steps = wholeNumber<std::int64_t>("--steps", words.steps, 0);
+    }
+    if (words.seedOption->count() > 0) {
+        options.seed = wholeNumber<unsigned>("--seed", words.seed, 0);
+    }
+    if (words.threadsOption->count() > 0) {
+        constexpr unsigned mostThreads = 256;
+        options.threads = wholeNumber<unsigned>("--threads", words.threads, 1);
+        if (options.threads > mostThreads) {
+            throw badValue("--threads", words.threads, "a whole number from 1 to 256");
+        }
+    }
+    options.malformedLineRows = words.malformed == "row";
+    return options;
+}
+
 }  // namespace
 
 SimCommandLine parseSimCommandLine(int argc, const char* const* argv, std::ostream& out,
@@ -56,44 +116,35 @@ SimCommandLine parseSimCommandLine(int argc, const char* const* argv, std::ostre
         "reads lines \"sx sy sz ex ey ez r\" from standard input (at most 4096 bytes each) and\n"
         "prints, per line, t,nx,ny,nz: the earliest contact over all patches and its normal");
 
-    std::string meshPath = SimOptions().meshPath;
-    std::vector<std::string> ballTexts;
-    std::string dtText;
-    std::string stepsText;
-    std::string seedText;
-    bool bruteForce = false;
-    bool stats = false;
+    OptionWords words;
     for (CLI::App* mode : {run, sweep}) {
-        mode->add_option("--mesh", meshPath,
+        mode->add_option("--mesh", words.meshPath,
                          "terrain in the mesh-file format (default ./testfile.txt)")
             ->type_name("FILE");
-        mode->add_flag("--brute-force", bruteForce,
+        mode->add_flag("--brute-force", words.bruteForce,
                        "tests every triangle, without the collision grid");
-        mode->add_flag("--stats", stats, "writes a summary of the run on standard error");
+        mode->add_flag("--stats", words.stats, "writes a summary of the run on standard error");
     }
-    CLI::Option* ballOption =
-        run->add_option("--ball", ballTexts,
+    words.ballOption =
+        run->add_option("--ball", words.ball,
                         "the ball's start position and velocity (default 10 10 2 0 5 0)")
             ->expected(6)
             ->type_name("NUMBER");
-    CLI::Option* dtOption =
-        run->add_option("--dt", dtText, "time handed to each step (default 1/60)")
-            ->type_name("SECONDS");
-    CLI::Option* stepsOption =
-        run->add_option("--steps", stepsText, "number of steps (default 600)")->type_name("N");
-    CLI::Option* seedOption =
-        run->add_option("--seed", seedText, "seeds the random generator of the respawns")
+    words.dtOption = run->add_option("--dt", words.dt, "time handed to each step (default 1/60)")
+                         ->type_name("SECONDS");
+    words.stepsOption =
+        run->add_option("--steps", words.steps, "number of steps (default 600)")->type_name("N");
+    words.seedOption =
+        run->add_option("--seed", words.seed, "seeds the random generator of the respawns")
             ->type_name("N");
-    std::string threadsText;
-    CLI::Option* threadsOption =
+    words.threadsOption =
         sweep
-            ->add_option("--threads", threadsText,
+            ->add_option("--threads", words.threads,
                          "threads that answer the sweep lines (default: one per core the\n"
                          "process may run on; 1 answers them on the main thread alone)")
             ->type_name("N");
-    std::string malformedText = "end";
     sweep
-        ->add_option("--malformed-lines", malformedText,
+        ->add_option("--malformed-lines", words.malformed,
                      "what a line that does not read as a sweep gets: \"end\" (default) ends\n"
                      "the mode after the rows before it, with one line on standard error and\n"
                      "status 1; \"row\" answers it with the row malformed,LINE,WHY (LINE its\n"
@@ -109,43 +160,7 @@ SimCommandLine parseSimCommandLine(int argc, const char* const* argv, std::ostre
     SimCommandLine result;
     try {
         app.parse(argc, argv);
-
-        SimOptions options;
-        options.mode = sweep->parsed() ? SimOptions::Mode::sweep : SimOptions::Mode::run;
-        options.meshPath = meshPath;
-        options.bruteForce = bruteForce;
-        options.stats = stats;
-        if (ballOption->count() > 0) {
-            std::array<float, 6> ball{};
-            for (std::size_t i = 0; i < ball.size(); ++i) {
-                ball[i] = finiteFloat("--ball", ballTexts[i]);
-            }
-            options.ball = ball;
-        }
-        if (dtOption->count() > 0) {
-            // A step of no time or of negative time would run the ball backwards or not at
-            // all.
-            const std::optional<double> dt = parseDouble(dtText);
-            if (!dt || !(*dt > 0.0)) {
-                throw badValue("--dt", dtText, "a positive finite number of seconds");
-            }
-            options.dt = *dt;
-        }
-        if (stepsOption->count() > 0) {
-            options.steps = wholeNumber<std::int64_t>("--steps", stepsText, 0);
-        }
-        if (seedOption->count() > 0) {
-            options.seed = wholeNumber<unsigned>("--seed", seedText, 0);
-        }
-        if (threadsOption->count() > 0) {
-            constexpr unsigned mostThreads = 256;
-            options.threads = wholeNumber<unsigned>("--threads", threadsText, 1);
-            if (options.threads > mostThreads) {
-                throw badValue("--threads", threadsText, "a whole number from 1 to 256");
-            }
-        }
-        options.malformedLineRows = malformedText == "row";
-        result.options = options;
+        result.options = checkedOptions(words, sweep->parsed());
     } catch (const CLI::Success&) {
         // --help (CallForHelp) or --help-all.
         out << wholeHelp() << std::flush;

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <istream>
 #include <memory>
 #include <new>
@@ -15,11 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "InputLines.h"
 #include "NumberText.h"
+#include "OutputFailure.h"
 #include "SimOptions.h"
-#include "SweepAnswering.h"
-#include "SweepLine.h"
+#include "SweepPipeline.h"
 #include "math/Vector3.h"
 #include "physics/Ball.h"
 #include "physics/PhysicsEngine.h"
@@ -34,9 +31,6 @@ using Clock = std::chrono::steady_clock;
 
 // Rows are gathered and written in blocks of about this many bytes.
 constexpr std::size_t outputBlock = 1 << 16;
-// The sweep mode answers its lines in blocks of this many: enough, on a large terrain, for
-// many of a block's sweeps to pass near another one of it, and for the threads to share.
-constexpr std::size_t sweepBlock = std::size_t{1} << 16;
 
 // What --stats sums up, besides the engine's own counts.
 struct RunSummary {
@@ -58,16 +52,6 @@ struct RunSummary {
     std::uint64_t mostTrianglesInOneStep = 0;
     Clock::duration wallTime{};
 };
-
-// Says in one line that the rows could not be written (standard output on a full disk, or
-// closed), with the system's reason: errno of the write that failed, read before anything
-// else can change it (the stream stops writing after its first failure).
-int refuseOutput(std::ostream& err) {
-    const int reason = errno;
-    err << "trundleball-sim: cannot write its output (standard output): "
-        << (reason != 0 ? std::strerror(reason) : "the write failed") << std::endl;
-    return 1;
-}
 
 void flushBlock(std::string& text, std::ostream& out, bool always) {
     if (always || text.size() >= outputBlock) {
@@ -152,143 +136,23 @@ int answerSweeps(const SimOptions& options, const std::vector<Patch>& patches,
                  PhysicsEngine& engine, RunSummary summary, std::istream& in, std::ostream& out,
                  std::ostream& err) {
     const Clock::time_point started = Clock::now();
-    std::streambuf& input = *in.rdbuf();
     out << "t,nx,ny,nz\n";
     out.flush();
     if (!out) {
         return refuseOutput(err);
     }
-    // The lines are answered a block at a time, which lets the engine take the sweeps of a
-    // part of a block in an order of its own (see earliestContacts), and lets the threads
-    // take parts of it; the rows keep the lines' order. With more than one thread a full
-    // block is answered on the workers while the calling thread reads the next one, writes
-    // the rows of the one before, and then joins in.
     const std::size_t threads =
         options.threads > 0 ? options.threads : std::max<std::size_t>(1, Terrain::usableCores());
-    // The block being read, the one being answered meanwhile, and a spare one. Each holds
-    // at most about InputLines::blockBytes and a line begun of at most longestSweepLine
-    // bytes, so that the memory does not grow with the input. They outlive the answering:
-    // a return or an exception while a block is in flight leaves the workers to end it
-    // (the destructor joins them) on lines that are still there.
-    InputLines filling(longestSweepLine);
-    InputLines inFlight(longestSweepLine);
-    InputLines spare(longestSweepLine);
-    SweepAnswering answering(engine, threads, patches, options.malformedLineRows);
-    std::uint64_t answered = 0;
-    std::string fault;
-    // After the rows of the lines before it: a line that cannot be read ends the mode.
-    const auto refuseLine = [&] {
-        answering.writeRows(out);
-        out.flush();
-        err << "trundleball-sim: " << fault
-            << "; expected seven finite numbers \"sx sy sz ex ey ez r\", r not negative"
-            << std::endl;
-        return 1;
-    };
-    // After the rows of the lines read whole: the input that could not be read.
-    const auto refuseInput = [&](const std::string& why) {
-        answering.writeRows(out);
-        out.flush();
-        err << "trundleball-sim: standard input, line " << answered + 1 << ": cannot read: " << why
-            << std::endl;
-        return 1;
-    };
-    // Writes the rows kept; false (after the message) when they cannot be written, which
-    // ends the mode at once, however much input follows.
-    int outputStatus = 0;
-    const auto writeRows = [&](bool flush) {
-        answering.writeRows(out);
-        if (flush) {
-            out.flush();
-        }
-        if (!out) {
-            outputStatus = refuseOutput(err);
-            return false;
-        }
-        return true;
-    };
-    // Starts answering the block's whole lines, numbered on from the lines before.
-    const auto startAnswering = [&](const InputLines& block) {
-        answering.start(block, answered);
-        answered += block.size();
-    };
-    // Answers the whole lines of `filling` and writes their rows; a line begun stays. A
-    // block of no whole line is left as it is: a long line that arrives in many pieces is
-    // not copied from block to block each time the input pauses.
-    const auto answerFilling = [&] {
-        if (filling.size() == 0) {
-            return true;
-        }
-        startAnswering(filling);
-        const bool readable = answering.finish(fault);
-        filling.continueInto(spare);
-        std::swap(filling, spare);
-        if (readable) {
-            answering.writeRows(out);
-        }
-        return readable;
-    };
-    // A program that writes a line and waits for its row gets it: whenever no further
-    // input is ready (the stream's buffer is empty and the pipe, terminal or file behind
-    // it has nothing waiting), the lines read so far are answered and their rows written
-    // out. While input streams, the blocks fill as before.
-    while (true) {
-        const InputLines::Read read = filling.readWaiting(input, sweepBlock);
-        // (Kept before the block's whole lines move on with answerFilling.)
-        const std::string readFailure = filling.readFailure();
-        if (!answering.finish(fault)) {
-            return refuseLine();
-        }
-        if (read == InputLines::Read::blockFull && answering.threadCount() > 1) {
-            std::swap(inFlight, filling);
-            inFlight.continueInto(filling);
-            startAnswering(inFlight);
-            if (!writeRows(false)) {
-                return outputStatus;
-            }
-            continue;
-        }
-        answering.writeRows(out);
-        if (!answerFilling()) {
-            return refuseLine();
-        }
-        if (read == InputLines::Read::lineTooLong) {
-            fault =
-                "standard input, line " + std::to_string(answered + 1) + ": " + sweepLineTooLong();
-            return refuseLine();
-        }
-        if (read == InputLines::Read::readFailed) {
-            return refuseInput(readFailure);
-        }
-        if (read == InputLines::Read::blockFull) {
-            if (!writeRows(false)) {
-                return outputStatus;
-            }
-            continue;
-        }
-        if (!writeRows(true)) {
-            return outputStatus;
-        }
-        if (!filling.waitForInput(input)) {
-            if (!filling.readFailure().empty()) {
-                return refuseInput(filling.readFailure());
-            }
-            // The last line, when it has no line end.
-            if (!answerFilling()) {
-                return refuseLine();
-            }
-            break;
-        }
+    SweepPipeline pipeline(engine, threads, patches, options.malformedLineRows, in, out, err);
+    if (const int status = pipeline.run(); status != 0) {
+        return status;
     }
-    if (!writeRows(true)) {
-        return outputStatus;
-    }
-    summary.steps = answered;
-    summary.mostTrianglesInOneStep = answering.mostTrianglesInOneSweep();
+    summary.steps = pipeline.linesAnswered();
+    summary.mostTrianglesInOneStep = pipeline.answers().mostTrianglesInOneSweep();
     summary.wallTime = Clock::now() - started;
     if (options.stats) {
         PhysicsStats stats = engine.getStats();
-        stats.add(answering.stats());
+        stats.add(pipeline.answers().stats());
         writeSummary(err, "sweep", summary, stats);
     }
     return 0;

@@ -4,12 +4,12 @@
 #include <optional>
 #include <ostream>
 #include <string_view>
-#include <system_error>
 
 #include "InputLines.h"
 #include "NumberText.h"
 #include "SweepLine.h"
 #include "math/Vector3.h"
+#include "world/WorkerThreads.h"
 
 namespace {
 
@@ -27,13 +27,7 @@ SweepAnswering::SweepAnswering(const PhysicsEngine& engine, std::size_t threads,
       states(std::max<std::size_t>(1, threads), ThreadState(engine)),
       ordered(states[0].engine.ordersSweeps(patches)),
       malformedLineRows(malformedLineRows) {
-    for (std::size_t w = 0; w + 1 < states.size(); ++w) {
-        try {
-            workers.emplace_back([this, w] { work(w); });
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
+    startWorkersOrDegrade(workers, states.size(), workEntry);
 }
 
 SweepAnswering::~SweepAnswering() {
@@ -140,7 +134,7 @@ void SweepAnswering::work(std::size_t worker) {
             seen = generation;
             ++busy;
         }
-        takeChunks(states[1 + worker]);
+        takeChunks(states[worker]);
         {
             const std::lock_guard<std::mutex> guard(lock);
             --busy;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <iosfwd>
 #include <mutex>
 #include <string>
@@ -80,13 +81,14 @@ class SweepAnswering {
         std::string fault;
     };
 
+    // Worker w's loop (w from 1): takes up each block as it starts, until stopping.
     void work(std::size_t worker);
     // Answers chunks of the current block until none is left.
     void takeChunks(ThreadState& state);
     void answerChunk(std::size_t chunk, ThreadState& state);
 
     const std::vector<Patch>& patches;
-    // states[0] is the calling thread's, states[1 + w] worker w's.
+    // states[0] is the calling thread's, states[w] worker w's.
     std::vector<ThreadState> states;
     // Whether the engine orders the sweeps it is given (then a chunk a thread).
     bool ordered;
@@ -113,5 +115,7 @@ class SweepAnswering {
     std::mutex lock;
     std::condition_variable blockStarted;
     std::condition_variable workerLeft;
+    // What each worker runs; it outlives the workers (the destructor joins them first).
+    const std::function<void(std::size_t)> workEntry = [this](std::size_t w) { work(w); };
     std::vector<std::thread> workers;
 };

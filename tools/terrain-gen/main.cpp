@@ -32,21 +32,66 @@
 #include <iostream>
 #include <map>
 #include <new>
-#include <string>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "../ParseCommandLine.h"
 
 #include "TerrainGenOptions.h"
-#include "TerrainShapes.h"
 #include "TerrainRecords.h"
+#include "TerrainShapes.h"
 
 namespace {
 
 // The most quads a grid of --columns and --rows may have: as many triangles as --triangles
 // allows.
 constexpr int maxGridQuads = 50000000;
+
+// Whether the options go together, each value within what the output can carry; when
+// they do not, one line on standard error says why. The arguments after the offset say
+// which of --triangles, --columns and --rows were given.
+bool usable(const Options& options, const std::vector<double>& offset, bool countGiven,
+            bool columnsGiven, bool rowsGiven) {
+    // Written with six decimals, a coordinate beyond this many units has more digits than
+    // a float keeps.
+    constexpr double largestOffset = 1e7;
+    for (const double d : offset) {
+        if (!(std::fabs(d) <= largestOffset)) {
+            std::cerr << "terrain-gen: --offset " << d << " is not a number from " << -largestOffset
+                      << " to " << largestOffset << '\n';
+            return false;
+        }
+    }
+    if (options.shape == "single" && countGiven && options.triangles != 1) {
+        std::cerr << "terrain-gen: the shape single has exactly one triangle\n";
+        return false;
+    }
+    if (!columnsGiven && !rowsGiven) {
+        return true;
+    }
+    if (!columnsGiven || !rowsGiven) {
+        std::cerr << "terrain-gen: --columns and --rows go together: give both, or neither "
+                     "for a grid made from --triangles\n";
+        return false;
+    }
+    if (countGiven) {
+        std::cerr << "terrain-gen: --triangles cannot be given with --columns and --rows: "
+                     "the grid has 2 x columns x rows triangles\n";
+        return false;
+    }
+    if (options.shape == "single") {
+        std::cerr << "terrain-gen: the shape single has no grid: leave out --columns and "
+                     "--rows\n";
+        return false;
+    }
+    if (static_cast<long long>(options.columns) * options.rows > maxGridQuads) {
+        std::cerr << "terrain-gen: " << options.columns << " x " << options.rows
+                  << " quads are too many: at most " << maxGridQuads << '\n';
+        return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -98,47 +143,13 @@ int main(int argc, char** argv) {
     if (const std::optional<int> status = parseCommandLine(app, argc, argv)) {
         return *status;
     }
-    if (offset.size() == 2) {
-        // Written with six decimals, a coordinate beyond this many units has more digits
-        // than a float keeps.
-        constexpr double largestOffset = 1e7;
-        for (const double d : offset) {
-            if (!(std::fabs(d) <= largestOffset)) {
-                std::cerr << "terrain-gen: --offset " << d << " is not a number from "
-                          << -largestOffset << " to " << largestOffset << '\n';
-                return 2;
-            }
-        }
-        options.offsetX = offset[0];
-        options.offsetZ = offset[1];
-    }
-
-    if (options.shape == "single" && count->count() > 0 && options.triangles != 1) {
-        std::cerr << "terrain-gen: the shape single has exactly one triangle\n";
+    const bool gridGiven = columns->count() > 0 || rows->count() > 0;
+    if (!usable(options, offset, count->count() > 0, columns->count() > 0, rows->count() > 0)) {
         return 2;
     }
-    const bool gridGiven = columns->count() > 0 || rows->count() > 0;
-    if (gridGiven) {
-        if (columns->count() == 0 || rows->count() == 0) {
-            std::cerr << "terrain-gen: --columns and --rows go together: give both, or neither "
-                         "for a grid made from --triangles\n";
-            return 2;
-        }
-        if (count->count() > 0) {
-            std::cerr << "terrain-gen: --triangles cannot be given with --columns and --rows: "
-                         "the grid has 2 x columns x rows triangles\n";
-            return 2;
-        }
-        if (options.shape == "single") {
-            std::cerr << "terrain-gen: the shape single has no grid: leave out --columns and "
-                         "--rows\n";
-            return 2;
-        }
-        if (static_cast<long long>(options.columns) * options.rows > maxGridQuads) {
-            std::cerr << "terrain-gen: " << options.columns << " x " << options.rows
-                      << " quads are too many: at most " << maxGridQuads << '\n';
-            return 2;
-        }
+    if (offset.size() == 2) {
+        options.offsetX = offset[0];
+        options.offsetZ = offset[1];
     }
 
     std::ofstream file;
