@@ -81,18 +81,15 @@ bool isSixteenBit(GDALDataType type) {
     return type == GDT_UInt16 || type == GDT_Int16;
 }
 
-}  // namespace
-
-std::vector<SourceFace> importHeightMap(const std::string& path,
-                                        const HeightMapPlacement& placement, std::ostream& err) {
+// The raster at path, opened by one of heightMapDrivers, with at least 2 x 2 samples and
+// a band; an ESRI ASCII grid's samples checked first. Throws ConvertError.
+GDALDatasetH openHeightMap(const std::string& path) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
         throw ConvertError(quotedPath(path) + ": cannot read: " +
                            (std::filesystem::exists(path, error) ? "not a regular file"
                                                                  : "no such file"));
     }
-    GDALAllRegister();
-    const QuietGdal quiet;
     CPLErrorReset();
     DatasetCloser open{GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY,
                                   heightMapDrivers, nullptr, nullptr)};
@@ -115,6 +112,55 @@ std::vector<SourceFace> importHeightMap(const std::string& path,
                                               "2 x 2 samples, this one has " +
                            std::to_string(columns) + " x " + std::to_string(rows));
     }
+    const GDALDatasetH dataset = open.dataset;
+    open.dataset = nullptr;
+    return dataset;
+}
+
+// Refuses a raster whose triangles, each cell's two in double and then in float once
+// rounded, would take more than memoryBytes, before any is made.
+void refuseBeyondMemory(const std::string& path, long long columns, long long rows,
+                        std::size_t memoryBytes) {
+    const double cells = static_cast<double>(columns - 1) * static_cast<double>(rows - 1);
+    const double bytesNeeded = 2.0 * cells * (sizeof(SourceFace) + sizeof(Face));
+    if (bytesNeeded > static_cast<double>(memoryBytes)) {
+        std::ostringstream text;
+        text.precision(3);
+        text << quotedPath(path) << ": holds " << columns << " x " << rows
+             << " samples, whose triangles need " << bytesNeeded / (1 << 30)
+             << " GiB, more than the limit of " << static_cast<double>(memoryBytes) / (1 << 30)
+             << " GiB (--memory-limit sets it)";
+        throw ConvertError(text.str());
+    }
+}
+
+// The two triangles of the cell a = (i, j), b = (i + 1, j), c = (i + 1, j + 1),
+// d = (i, j + 1), on the diagonal from b to d, both facing up.
+void addCell(const Point3d& a, const Point3d& b, const Point3d& c, const Point3d& d,
+             std::vector<SourceFace>& faces) {
+    SourceFace first{a, d, b};
+    SourceFace second{c, b, d};
+    // With rows along +z and columns along +x, a, d, b turns from +z to +x seen from above
+    // and faces up; a raster whose rows run north or whose columns run west mirrors that,
+    // and the winding is turned back.
+    const double turn = (d.x - a.x) * (b.z - a.z) - (d.z - a.z) * (b.x - a.x);
+    if (turn > 0.0) {
+        std::swap(first.v1, first.v2);
+        std::swap(second.v1, second.v2);
+    }
+    faces.push_back(first);
+    faces.push_back(second);
+}
+
+}  // namespace
+
+std::vector<SourceFace> importHeightMap(const std::string& path,
+                                        const HeightMapPlacement& placement, std::ostream& err) {
+    GDALAllRegister();
+    const QuietGdal quiet;
+    DatasetCloser open{openHeightMap(path)};
+    const long long columns = GDALGetRasterXSize(open.dataset);
+    const long long rows = GDALGetRasterYSize(open.dataset);
     const SampleLayout layout = SampleLayout::of(open.dataset, placement, path, err);
     DatasetCloser filled{placement.fillHoles ? filledCopy(open.dataset, path) : nullptr};
     GDALRasterBandH band = GDALGetRasterBand(filled.dataset != nullptr ? filled.dataset
@@ -170,18 +216,7 @@ std::vector<SourceFace> importHeightMap(const std::string& path,
     };
 
     const std::size_t cells = static_cast<std::size_t>((columns - 1) * (rows - 1));
-    // Each cell's two triangles in double, then in float once rounded.
-    const double bytesNeeded = 2.0 * static_cast<double>(cells) * (sizeof(SourceFace) + sizeof(Face));
-    if (bytesNeeded > static_cast<double>(placement.memoryBytes)) {
-        std::ostringstream text;
-        text.precision(3);
-        text << quotedPath(path) << ": holds " << columns << " x " << rows
-             << " samples, whose triangles need " << bytesNeeded / (1 << 30)
-             << " GiB, more than the limit of "
-             << static_cast<double>(placement.memoryBytes) / (1 << 30)
-             << " GiB (--memory-limit sets it)";
-        throw ConvertError(text.str());
-    }
+    refuseBeyondMemory(path, columns, rows, placement.memoryBytes);
     Progress progress(err, "reading " + path, cells, "cells");
     std::vector<SourceFace> faces;
     faces.reserve(2 * cells);
@@ -193,23 +228,8 @@ std::vector<SourceFace> importHeightMap(const std::string& path,
                 missing(below.samples[i + 1]) || missing(below.samples[i])) {
                 continue;
             }
-            // a = (i, j), b = (i + 1, j), c = (i + 1, j + 1), d = (i, j + 1).
-            const Point3d a = corner(above, i);
-            const Point3d b = corner(above, i + 1);
-            const Point3d c = corner(below, i + 1);
-            const Point3d d = corner(below, i);
-            SourceFace first{a, d, b};
-            SourceFace second{c, b, d};
-            // With rows along +z and columns along +x, a, d, b turns from +z to +x seen
-            // from above and faces up; a raster whose rows run north or whose columns run
-            // west mirrors that, and the winding is turned back.
-            const double turn = (d.x - a.x) * (b.z - a.z) - (d.z - a.z) * (b.x - a.x);
-            if (turn > 0.0) {
-                std::swap(first.v1, first.v2);
-                std::swap(second.v1, second.v2);
-            }
-            faces.push_back(first);
-            faces.push_back(second);
+            addCell(corner(above, i), corner(above, i + 1), corner(below, i + 1),
+                    corner(below, i), faces);
         }
         std::swap(above, below);
         progress.update(static_cast<std::size_t>((j + 1) * (columns - 1)));
