@@ -57,12 +57,14 @@ std::vector<Face> roundToFloats(const std::vector<SourceFace>& faces, const std:
     const auto toFloat = [&](const Point3d& p) {
         Vector3 v;
         for (int i = 0; i < 3; ++i) {
-            if (!(std::fabs(p[i]) <= std::numeric_limits<float>::max())) {
+            // In range when it rounds to a finite float: up to half a float's step beyond
+            // the largest, which its shortest text (3.4028235e+38) reads as.
+            v[i] = static_cast<float>(p[i]);
+            if (!std::isfinite(v[i])) {
                 throw ConvertError(quotedPath(path) + ": the corner " + pointText(p) +
                                    " lies beyond the range of floats once placed" +
                                    (std::isnan(p[i]) ? "" : " (a smaller --scale or --height-scale?)"));
             }
-            v[i] = static_cast<float>(p[i]);
             const double moved = std::fabs(static_cast<double>(v[i]) - p[i]);
             if (moved > largestMove) {
                 largestMove = moved;

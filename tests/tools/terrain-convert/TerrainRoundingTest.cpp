@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -71,7 +72,10 @@ INSTANTIATE_TEST_SUITE_P(
         // 1 + 3 2^-24 - 2^-60: nearest 1 + 2^-23, while the double ties to 1 + 2^-22.
         NearMiddle{"below_the_middle_of_an_odd_float",
                    "1.000000178813934325304513262011596452794037759304046630859375",
-                   1.0f + 0x1p-23f}),
+                   1.0f + 0x1p-23f},
+        // The largest float as its shortest text gives it, a little beyond it as a double.
+        NearMiddle{"the_largest_float_as_written", "3.4028235e+38",
+                   std::numeric_limits<float>::max()}),
     [](const ::testing::TestParamInfo<NearMiddle>& info) { return std::string(info.param.name); });
 
 // A lidar grid of 0.5 m at a northing of 5.4 million metres, where floats are 0.5 apart,
