@@ -65,17 +65,31 @@ std::vector<SourceFace> importObj(const std::string& path, const MeshPlacement& 
                             reason);
     };
     auto coordinate = [&](std::string_view word) {
+        const auto refuse = [&] {
+            return fault(quotedWord(word) + " is not a decimal number within the range of floats");
+        };
         double value = 0.0;
-        float nearest = 0.0f;
-        if (parseDecimalWord(word, value) != NumberWord::ok ||
-            parseDecimalWord(word, nearest) != NumberWord::ok) {
-            throw fault(quotedWord(word) + " is not a decimal number within the range of floats");
+        if (parseDecimalWord(word, value) != NumberWord::ok) {
+            throw refuse();
         }
-        // A decimal next to the middle between two floats can round to the double of that
-        // middle, which rounds on to the even float, not to the one nearer the decimal:
-        // one step of the double toward that float keeps its rounding the nearest.
-        if (static_cast<float>(value) != nearest) {
-            value = std::nextafter(value, static_cast<double>(nearest));
+        // The double rounds to the float nearest to the decimal, except where it is the very
+        // middle between two floats (the decimal lies within half a double's step of it),
+        // where it rounds on to the even float, which may be the farther one; and beyond
+        // the floats. Only then is the word read as a float too: a middle is moved one step
+        // of the double toward the float nearest to the decimal.
+        const float rounded = static_cast<float>(value);
+        if (static_cast<double>(rounded) != value) {
+            const float beyond = std::nextafter(rounded, value > rounded ? HUGE_VALF : -HUGE_VALF);
+            const bool middle =
+                (static_cast<double>(rounded) + static_cast<double>(beyond)) / 2.0 == value;
+            float nearest = rounded;
+            if ((middle || !std::isfinite(rounded)) &&
+                parseDecimalWord(word, nearest) != NumberWord::ok) {
+                throw refuse();
+            }
+            if (nearest != rounded) {
+                value = std::nextafter(value, static_cast<double>(nearest));
+            }
         }
         return value * placement.scale;
     };
