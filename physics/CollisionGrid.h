@@ -46,8 +46,6 @@ class CollisionGrid {
         double bound;
     };
 
-    using FeatureReach = ::FeatureReach;
-
     // Over the triangles of the patch, numbered as the patch numbers them.
     explicit CollisionGrid(const Patch& patch);
     // Over the given triangles, numbered by their place in the list.

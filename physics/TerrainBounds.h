@@ -27,8 +27,6 @@ class TerrainBounds {
     bool leftForEver(Vector3 position, Vector3 velocity, float radius, float tolerance) const;
 
     bool decides() const { return known; }
-    Vector3 getMin() const { return boxMin; }
-    Vector3 getMax() const { return boxMax; }
 
   private:
     bool known = false;

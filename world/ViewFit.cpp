@@ -29,17 +29,13 @@ struct Extent {
 
 constexpr double pi = std::numbers::pi;
 
-bool finite(const Vector3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 }  // namespace
 
 ViewFit ViewFit::fromBoxes(const std::vector<std::array<Vector3, 2>>& boxes, Vector3 ballStart,
                            double dropHalfWidth, double dropHeight) {
     Extent terrain;
     for (const auto& box : boxes) {
-        if (finite(box[0]) && finite(box[1])) {
+        if (box[0].isFinite() && box[1].isFinite()) {
             terrain.add(box[0].x, box[0].y, box[0].z);
             terrain.add(box[1].x, box[1].y, box[1].z);
         }
@@ -60,7 +56,7 @@ ViewFit ViewFit::fromBoxes(const std::vector<std::array<Vector3, 2>>& boxes, Vec
     const double z0 = std::min(cz, bz) - nearGroundReach, z1 = std::max(cz, bz) + nearGroundReach;
     double groundTop = -std::numeric_limits<double>::infinity();
     for (const auto& box : boxes) {
-        if (finite(box[0]) && finite(box[1]) && box[0].x <= x1 && box[1].x >= x0 &&
+        if (box[0].isFinite() && box[1].isFinite() && box[0].x <= x1 && box[1].x >= x0 &&
             box[0].z <= z1 && box[1].z >= z0) {
             groundTop = std::max(groundTop, static_cast<double>(box[1].y));
         }
@@ -90,7 +86,7 @@ ViewFit ViewFit::fromBoxes(const std::vector<std::array<Vector3, 2>>& boxes, Vec
 }
 
 Vector3 ViewFit::leash(Vector3 camera, Vector3 ball) {
-    if (!finite(camera) || !finite(ball)) {
+    if (!camera.isFinite() || !ball.isFinite()) {
         return camera;
     }
     const double dx = static_cast<double>(camera.x) - ball.x;

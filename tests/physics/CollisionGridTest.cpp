@@ -175,7 +175,7 @@ TEST(CollisionGrid, NoTestReportsATimeBeforeItsBound) {
         const Patch& patch = terrain->patch;
         const CollisionGrid grid(patch);
         std::vector<CollisionGrid::Candidate> candidates;
-        CollisionGrid::FeatureReach reach;
+        FeatureReach reach;
         int boundedContacts = 0;
         int featuresOutOfReach = 0;
         for (int q = 0; q < sweepsPerTerrain; ++q) {
@@ -338,7 +338,7 @@ TEST(CollisionGrid, FarSliversHaveTrianglesThatEveryQueryVisits) {
     ASSERT_NE(slivers, nullptr);
     const CollisionGrid grid(slivers->patch);
     std::vector<CollisionGrid::Candidate> candidates;
-    CollisionGrid::FeatureReach reach;
+    FeatureReach reach;
     grid.candidates({-9000.0f, 500.0f, -9000.0f}, {-9000.0f, 499.0f, -9000.0f}, 0.1f, 1e-5f,
                     candidates, reach);
     EXPECT_FALSE(candidates.empty());
