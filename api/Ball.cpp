@@ -25,7 +25,12 @@ Ball::Ball(const Terrain& terrain, std::uint32_t seed)
 Ball::~Ball() = default;
 Ball::Ball(const Ball& other) : state(std::make_unique<State>(*other.state)) {}
 Ball& Ball::operator=(const Ball& other) {
-    *state = *other.state;
+    // A ball moved from has no state left to assign into.
+    if (state) {
+        *state = *other.state;
+    } else {
+        state = std::make_unique<State>(*other.state);
+    }
     return *this;
 }
 Ball::Ball(Ball&&) noexcept = default;

@@ -92,6 +92,24 @@ std::string loadFault(const std::string& path) {
     return "(no error)";
 }
 
+// A ball moved from takes a copy assigned to it, and is then the copy: same place, same
+// velocity, same drops to come.
+TEST(PublicBall, AMovedFromBallTakesACopy) {
+    const Terrain terrain = Terrain::load(defaultTerrain);
+    Ball source(terrain, 5);
+    source.place({1.5f, 4.0f, -2.0f}, {0.5f, 0.0f, 0.25f});
+    Ball moved(terrain, 9);
+    Ball taker(std::move(moved));
+    moved = source;
+    for (int i = 0; i < 600; ++i) {
+        moved.step(1.0 / 60.0);
+        source.step(1.0 / 60.0);
+    }
+    EXPECT_EQ(moved.position(), source.position());
+    EXPECT_EQ(moved.velocity(), source.velocity());
+    EXPECT_EQ(moved.drops(), source.drops());
+}
+
 TEST(PublicErrors, AMeshFileThatCannotBeUsedGivesTheSimulatorsMessage) {
     const std::string folder = scratchFolder("bad-meshes" + std::to_string(getpid()));
     const std::vector<std::pair<std::string, std::string>> files = {
