@@ -47,8 +47,6 @@ int evenShare(int k, int count, int n) {
 
 }  // namespace
 
-
-
 // One triangle that covers the square [-w, w] in x and z: its hypotenuse runs outside
 // the square's far corner.
 void writeSingleTriangle(std::ostream& out, const Options& options) {
@@ -60,7 +58,6 @@ void writeSingleTriangle(std::ostream& out, const Options& options) {
     const std::string r = formatPoint(3.5 * w + dx, 0.0, -w + dz);
     writeRecord(out, p, q, r);
 }
-
 
 // The grid for the requested count: square quads, tiles of 25 x 7 quads, as many tile
 // columns as make the grid about square; the rows are as many as the count needs, and
@@ -94,7 +91,6 @@ Grid gridForColumnsAndRows(const Options& options) {
             .triangles = 2LL * options.columns * options.rows,
             .evenBands = true};
 }
-
 
 void writeGrid(std::ostream& out, const Options& options, const Grid& grid,
                const HeightFunction& height) {

@@ -21,16 +21,11 @@
 
 #include <CLI/CLI.hpp>
 
-#include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <functional>
 #include <iostream>
-#include <map>
 #include <new>
 #include <optional>
 #include <string>
