@@ -79,7 +79,57 @@ std::vector<Sweep> sweepsAboveGround(PhysicsEngine& engine, const Terrain& terra
     return queries;
 }
 
+// A sweep from start along direction (downward) for length, kept when it ends inside the
+// terrain's box and below the surface there, the centre more than the radius under the
+// ball resting there.
+std::optional<Sweep> endingBelowGround(PhysicsEngine& engine, const Terrain& terrain,
+                                       const Extent& extent, Vector3 start, Vector3 direction,
+                                       float length) {
+    direction.normalize();
+    const Vector3 end = start + length * direction;
+    if (!(end.x > extent.lo.x + borderMargin && end.x < extent.hi.x - borderMargin &&
+          end.z > extent.lo.z + borderMargin && end.z < extent.hi.z - borderMargin)) {
+        return std::nullopt;
+    }
+    const std::optional<float> restAtEnd = restingHeight(engine, terrain, extent, end.x, end.z);
+    if (!restAtEnd || !(end.y < *restAtEnd - 2.0f * queryRadius)) {
+        return std::nullopt;
+    }
+    return Sweep{start, end, queryRadius};
+}
+
 }  // namespace
+
+std::vector<Sweep> drops(PhysicsEngine& engine, const Terrain& terrain, int count,
+                         std::uint32_t seed) {
+    return sweepsAboveGround(
+        engine, terrain, count, seed,
+        [&](Vector3 start, const Extent& extent, std::mt19937& random) -> std::optional<Sweep> {
+            std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+            std::uniform_real_distribution<float> sideways(-0.58f, 0.58f);
+            start.y = start.y + 0.2f + 0.8f * unit(random);
+            const Vector3 direction(sideways(random), -1.0f, sideways(random));
+            return endingBelowGround(engine, terrain, extent, start, direction,
+                                     1.0f + 3.0f * unit(random));
+        });
+}
+
+std::vector<Sweep> reachingSweeps(PhysicsEngine& engine, const Terrain& terrain, int count,
+                                  std::uint32_t seed) {
+    return sweepsAboveGround(
+        engine, terrain, count, seed,
+        [&](Vector3 start, const Extent& extent, std::mt19937& random) -> std::optional<Sweep> {
+            constexpr float degree = 3.14159265f / 180.0f;
+            std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+            start.y = start.y + 0.2f + 1.8f * unit(random);
+            const float heading = 360.0f * degree * unit(random);
+            const float below = (5.0f + 35.0f * unit(random)) * degree;
+            const Vector3 direction(std::cos(below) * std::cos(heading), -std::sin(below),
+                                    std::cos(below) * std::sin(heading));
+            return endingBelowGround(engine, terrain, extent, start, direction,
+                                     5.0f + 25.0f * unit(random));
+        });
+}
 
 std::vector<Sweep> longSweeps(PhysicsEngine& engine, const Terrain& terrain, int count,
                               std::uint32_t seed) {

@@ -21,3 +21,17 @@ std::vector<Sweep> longSweeps(PhysicsEngine& engine, const Terrain& terrain, int
 // (and drifting sideways up to 1), starting from its resting height to 0.3 above it.
 std::vector<Sweep> shortSweeps(PhysicsEngine& engine, const Terrain& terrain, int count,
                                std::uint32_t seed);
+
+// The sets on which the search is held against the best bounding-volume trees:
+//
+// Drops: from 0.2 to 1 above where the ball would rest, 1 to 4 units long, downward at most
+// about 30 degrees from the vertical, ending below the surface.
+std::vector<Sweep> drops(PhysicsEngine& engine, const Terrain& terrain, int count,
+                         std::uint32_t seed);
+
+// Reaching sweeps: from 0.2 to 2 above where the ball would rest, 5 to 30 units long, in a
+// random direction across x and z and 5 to 40 degrees below the horizontal, ending below
+// the surface inside the terrain's box: a ball thrown far over the ground, grazing it on
+// the way.
+std::vector<Sweep> reachingSweeps(PhysicsEngine& engine, const Terrain& terrain, int count,
+                                  std::uint32_t seed);

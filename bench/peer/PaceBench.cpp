@@ -1,0 +1,144 @@
+// Our search on the sets where bounding-volume trees are hardest to keep pace with: hills
+// of 4,900 triangles and the same hills in 490,000 (the same extent, finer cells), under
+// short drops (1-4 units) and reaching sweeps (5-30 units, grazing the ground).
+//
+// One benchmark per terrain and set, Pace/<terrain>/<set>. Each iteration is one round:
+// every query through our batch (earliestContacts, in its own order by place), then one at
+// a time in the set's order (earliestContact, as the ball's step asks). The counters give
+// the best round's microseconds per query of each and their ratio; the time column is the
+// batch's time per round. differsFromBrute counts the first bruteForceQueries queries
+// whose time or normal differs in any bit from the plain scan's, and batchDiffers the
+// queries whose batch answer differs from the one-at-a-time answer: both must be 0.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "PeerBench.h"
+#include "SweepQueries.h"
+#include "physics/PhysicsEngine.h"
+#include "physics/PhysicsStats.h"
+#include "physics/Sweep.h"
+#include "world/MeshFile.h"
+#include "world/Terrain.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int queriesPerSet = 20000;
+constexpr int bruteForceQueries = 100;
+constexpr int rounds = 5;
+
+struct PaceTerrain {
+    const char* name;
+    const char* file;
+};
+
+const PaceTerrain paceTerrains[] = {
+    {"hills", "hills.txt"},
+    {"hills490000", "hills490000.txt"},
+};
+
+struct PaceSet {
+    const char* name;
+    std::vector<Sweep> (*make)(PhysicsEngine&, const Terrain&, int, std::uint32_t);
+    std::uint32_t seed;
+};
+
+const PaceSet paceSets[] = {
+    {"drops", drops, 21},
+    {"reaching", reachingSweeps, 22},
+};
+
+bool sameBits(float t, Vector3 n, const SweepAnswer& b) {
+    const float mine[4] = {t, n.x, n.y, n.z};
+    const float theirs[4] = {b.t, b.normal.x, b.normal.y, b.normal.z};
+    return std::memcmp(mine, theirs, sizeof mine) == 0;
+}
+
+double secondsSince(Clock::time_point started) {
+    return std::chrono::duration<double>(Clock::now() - started).count();
+}
+
+void paceOf(benchmark::State& state, const std::string& path, const PaceSet& set) {
+    const Terrain terrain(readMeshFile(path, RecordCount::atLeastOne));
+    const std::vector<Patch>& patches = terrain.getPatches();
+    PhysicsEngine batched;
+    batched.searchWith(terrain.triangleIndex());
+    PhysicsEngine single;
+    single.searchWith(terrain.triangleIndex());
+    const std::vector<Sweep> queries = set.make(single, terrain, queriesPerSet, set.seed);
+    single.resetStats();
+
+    double bestBatch = HUGE_VAL;
+    double bestSingle = HUGE_VAL;
+    std::vector<SweepAnswer> batchAnswers;
+    std::vector<SweepAnswer> singleAnswers(queries.size());
+    for (auto _ : state) {
+        Clock::time_point started = Clock::now();
+        batched.earliestContacts(queries, patches, batchAnswers);
+        const double batchTime = secondsSince(started);
+        bestBatch = std::min(bestBatch, batchTime);
+
+        started = Clock::now();
+        for (std::size_t i = 0; i < queries.size(); ++i) {
+            const Sweep& q = queries[i];
+            singleAnswers[i].t =
+                single.earliestContact(q.start, q.end, q.radius, patches, singleAnswers[i].normal);
+        }
+        bestSingle = std::min(bestSingle, secondsSince(started));
+        state.SetIterationTime(batchTime);
+    }
+
+    PhysicsEngine bruteForce;
+    bruteForce.setBruteForce(true);
+    int differsFromBrute = 0;
+    const std::size_t bruteCount = std::min<std::size_t>(bruteForceQueries, queries.size());
+    for (std::size_t i = 0; i < bruteCount; ++i) {
+        const Sweep& q = queries[i];
+        Vector3 normal;
+        const float t = bruteForce.earliestContact(q.start, q.end, q.radius, patches, normal);
+        differsFromBrute += sameBits(t, normal, singleAnswers[i]) ? 0 : 1;
+    }
+    int batchDiffers = 0;
+    int hits = 0;
+    for (std::size_t i = 0; i < queries.size(); ++i) {
+        batchDiffers +=
+            sameBits(batchAnswers[i].t, batchAnswers[i].normal, singleAnswers[i]) ? 0 : 1;
+        hits += singleAnswers[i].t < 1.0f ? 1 : 0;
+    }
+
+    const double perQuery = 1e6 / static_cast<double>(queries.size());
+    const double passes = static_cast<double>(state.iterations());
+    state.counters["batch_us"] = bestBatch * perQuery;
+    state.counters["single_us"] = bestSingle * perQuery;
+    state.counters["single/batch"] = bestSingle / bestBatch;
+    state.counters["tested/query"] =
+        static_cast<double>(single.getStats().trianglesTested) / (passes * queries.size());
+    state.counters["hits"] = static_cast<double>(hits) / queries.size();
+    state.counters["differsFromBrute"] = differsFromBrute;
+    state.counters["batchDiffers"] = batchDiffers;
+    state.SetLabel(std::to_string(terrain.triangleCount()) + " triangles");
+}
+
+}  // namespace
+
+void registerPaceBenchmarks() {
+    for (const PaceTerrain& terrain : paceTerrains) {
+        for (const PaceSet& set : paceSets) {
+            const std::string name = std::string("Pace/") + terrain.name + "/" + set.name;
+            const std::string path = std::string(TRUNDLEBALL_BENCH_TERRAINS) + "/" + terrain.file;
+            benchmark::RegisterBenchmark(
+                name.c_str(), [path, &set](benchmark::State& state) { paceOf(state, path, set); })
+                ->Iterations(rounds)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+}
