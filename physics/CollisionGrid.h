@@ -65,6 +65,18 @@ class CollisionGrid {
     void candidates(Vector3 start, Vector3 end, float radius, float insideMargin,
                     std::vector<Candidate>& out, FeatureReach& reach) const;
 
+    class PieceWalk;
+    // Lists the candidates as candidates() does, except for a long segment that crosses
+    // many cells: then walk.pieces() is above 0, out holds only the unbinned triangles
+    // reached (in list order), and walkPiece() lists the binned ones piece by piece, from
+    // the segment's start to its end (docs/collision-search.md, I12).
+    void candidatesByPiece(Vector3 start, Vector3 end, float radius, float insideMargin,
+                           PieceWalk& walk, std::vector<Candidate>& out,
+                           FeatureReach& reach) const;
+    // Appends the binned triangles that the walk's next piece reaches and no earlier piece
+    // did, each with its bound (in no particular order), and moves to the piece after it.
+    void walkPiece(PieceWalk& walk, std::vector<Candidate>& out) const;
+
     // The cell of coordinate x on a row of cells from origin, clamped to the row:
     // non-decreasing in x.
     static int clampedCell(double x, double origin, double inverseCellSize, int cells);
@@ -147,6 +159,18 @@ class CollisionGrid {
         bool acrossUsed;
     };
 
+    // The start of every query: the error model, the feature reach and the cell walk;
+    // false when the query gets every triangle as the plain scan would test it (which out
+    // then holds).
+    bool startQuery(Query& query, Vector3 start, Vector3 end, float radius, float insideMargin,
+                    std::vector<Candidate>& out, FeatureReach& reach) const;
+    // Appends the binned and the unbinned triangles that the whole segment reaches.
+    void walkBinned(const Query& query, std::vector<Candidate>& out) const;
+    void walkUnbinned(const Query& query, std::vector<Candidate>& out) const;
+    // How many pieces a segment is walked in: one (not by pieces) unless it crosses many
+    // cells.
+    int piecesOf(const Query& query) const;
+
     // The error model of one query (CollisionGridQuery.cpp). The segment, the reaches and
     // the margin of a query against this grid's triangles.
     void setQuery(Query& query, Vector3 start, Vector3 end, float radius, float insideMargin) const;
@@ -189,9 +213,9 @@ class CollisionGrid {
                          std::int32_t& first, std::int32_t& last) const;
     // The block of cell (x, z).
     std::size_t blockOf(int x, int z) const;
-    // Whether every box in the cells from .. to lies below the segment's box grown by the
-    // cell reach, as their blocks' highest boxes show.
-    bool allBelowCellReach(const int (&from)[2], const int (&to)[2], const Query& query) const;
+    // Whether every box in the cells from .. to lies below the height y, as their blocks'
+    // highest boxes show.
+    bool allBelow(const int (&from)[2], const int (&to)[2], double y) const;
     // Whether the line of the segment, seen from above, passes within the cell reach of the
     // box: a quick rejection of binned triangles (whose growth is never larger) beside a
     // long slanted segment, whose box holds many that it passes far from. (Twice the
@@ -257,6 +281,33 @@ class CollisionGrid {
     // CollisionGridCells.cpp), blocks[0] to a row; -infinity for none.
     int blocks[2] = {1, 1};
     std::vector<float> blockTop;
+};
+
+// A long segment's walk through the grid piece by piece, from its start to its end
+// (docs/collision-search.md, I12). The pieces are equal spans of time; piece k's box is
+// the box of the segment's points at its two ends, grown by the widened cell reach and a
+// hair for rounding, and it lists the binned triangles whose vertex box meets it and not
+// the grown box of piece k - 1. No binned triangle listed later can report a contact
+// before the next piece's start: until then the segment stays farther from its box than
+// any of its tests reaches.
+class CollisionGrid::PieceWalk {
+  public:
+    // 0 when the segment is not walked by pieces.
+    int pieces() const { return pieceCount; }
+    bool done() const { return next >= pieceCount; }
+    // A lower bound on every time that the triangles listed by the pieces still to walk
+    // can report; infinite once every piece is walked.
+    double nextBound() const;
+
+  private:
+    friend class CollisionGrid;
+    Query query;
+    int pieceCount = 0;
+    int next = 0;
+    // How far the pieces' boxes are grown, and the grown box of the piece walked last.
+    double grow = 0.0;
+    double lastLo[3] = {0.0, 0.0, 0.0};
+    double lastHi[3] = {0.0, 0.0, 0.0};
 };
 
 // The helpers that every query calls many times, inline for the walk and the bounds.

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 
 #include "physics/CollisionGrid.h"
@@ -12,6 +13,7 @@
 // triangle that a test can touch: docs/collision-search.md, I4.
 
 using namespace collisionGridLayout;
+using searchError::earliestContactSafety;
 using searchError::positionRounding;
 using searchError::timeRounding;
 
@@ -22,6 +24,11 @@ namespace {
 // clippedRowCells cells (fewer are read about as fast as their bounds are found).
 constexpr int clippedRows = 64;
 constexpr int clippedRowCells = 8;
+
+// A long segment is walked in pieces that each cross about cellsPerPiece cells along its
+// longest way, and in mostPieces at most.
+constexpr double cellsPerPiece = 4.0;
+constexpr int mostPieces = 256;
 
 // The boxes a walk gathers with their slots on the stack (8 KiB of them); more go to the
 // heap.
@@ -42,10 +49,116 @@ void CollisionGrid::candidates(Vector3 start, Vector3 end, float radius, float i
 
 void CollisionGrid::candidates(Vector3 start, Vector3 end, float radius, float insideMargin,
                                std::vector<Candidate>& out, FeatureReach& reach) const {
+    Query query;
+    if (!startQuery(query, start, end, radius, insideMargin, out, reach)) {
+        return;
+    }
+    walkBinned(query, out);
+    walkUnbinned(query, out);
+    // List order.
+    std::sort(out.begin(), out.end(),
+              [](const Candidate& a, const Candidate& b) { return a.triangle < b.triangle; });
+}
+
+void CollisionGrid::candidatesByPiece(Vector3 start, Vector3 end, float radius,
+                                      float insideMargin, PieceWalk& walk,
+                                      std::vector<Candidate>& out, FeatureReach& reach) const {
+    walk.pieceCount = 0;
+    walk.next = 0;
+    Query& query = walk.query;
+    if (!startQuery(query, start, end, radius, insideMargin, out, reach)) {
+        return;
+    }
+    const int pieces = piecesOf(query);
+    if (pieces < 2) {
+        walkBinned(query, out);
+        walkUnbinned(query, out);
+        std::sort(out.begin(), out.end(),
+                  [](const Candidate& a, const Candidate& b) { return a.triangle < b.triangle; });
+        return;
+    }
+    // The pieces' boxes are grown by the cell reach widened as the bounds widen the growth
+    // (docs/collision-search.md, I8 and I12), so that a triangle first listed by a later
+    // piece reports no contact before that piece starts even with the errors doubled.
+    walk.pieceCount = pieces;
+    walk.grow = query.radius + earliestContactSafety * std::max(query.cellReach - query.radius, 0.0);
+    walkUnbinned(query, out);
+}
+
+double CollisionGrid::PieceWalk::nextBound() const {
+    return done() ? HUGE_VAL : static_cast<double>(next) / pieceCount - timeRounding;
+}
+
+void CollisionGrid::walkPiece(PieceWalk& walk, std::vector<Candidate>& out) const {
+    assert(!walk.done());
+    const Query& query = walk.query;
+    const int piece = walk.next++;
+    // The segment's points at the piece's two ends, computed as every piece computes them,
+    // so that consecutive pieces share their end points to the bit.
+    const double t0 = static_cast<double>(piece) / walk.pieceCount;
+    const double t1 = static_cast<double>(piece + 1) / walk.pieceCount;
+    double lo[3];
+    double hi[3];
+    for (int a = 0; a < 3; ++a) {
+        const double p0 = query.start[a] + t0 * query.delta[a];
+        const double p1 = query.start[a] + t1 * query.delta[a];
+        const double slack =
+            positionRounding * (std::fabs(query.start[a]) + std::fabs(query.delta[a]) + walk.grow);
+        lo[a] = std::min(p0, p1) - walk.grow - slack;
+        hi[a] = std::max(p0, p1) + walk.grow + slack;
+    }
+    double lastLo[3];
+    double lastHi[3];
+    std::copy(std::begin(walk.lastLo), std::end(walk.lastLo), lastLo);
+    std::copy(std::begin(walk.lastHi), std::end(walk.lastHi), lastHi);
+    std::copy(std::begin(lo), std::end(lo), walk.lastLo);
+    std::copy(std::begin(hi), std::end(hi), walk.lastHi);
+
+    // A box meets the piece's grown box; along a straight segment the pieces' boxes follow
+    // one another on every axis, so a box that meets piece k and not piece k - 1 meets no
+    // piece before k either.
+    const auto meets = [](const TriangleBox& box, const double (&lo)[3], const double (&hi)[3]) {
+        return (box.lo[0] <= hi[0]) & (box.hi[0] >= lo[0]) & (box.lo[1] <= hi[1]) &
+               (box.hi[1] >= lo[1]) & (box.lo[2] <= hi[2]) & (box.hi[2] >= lo[2]);
+    };
+    for (int a = 0; a < 3; ++a) {
+        if (binnedLo[a] > hi[a] || binnedHi[a] < lo[a]) {
+            return;
+        }
+    }
+    int from[2];
+    int to[2];
+    for (int g = 0; g < 2; ++g) {
+        const int a = gridAxis[g];
+        const double slack = positionRounding *
+                             (std::fabs(lo[a]) + std::fabs(hi[a]) + largestHalfExtent[g]);
+        from[g] = cellOf(g, lo[a] - largestHalfExtent[g] - slack);
+        to[g] = cellOf(g, hi[a] + largestHalfExtent[g] + slack);
+    }
+    if (allBelow(from, to, lo[1])) {
+        return;
+    }
+    const bool first = piece == 0;
+    for (int z = from[1]; z <= to[1]; ++z) {
+        const std::size_t row = static_cast<std::size_t>(z) * cells[0];
+        const std::int32_t begin = cellStart[row + static_cast<std::size_t>(from[0])];
+        const std::int32_t end = cellStart[row + static_cast<std::size_t>(to[0]) + 1];
+        for (std::int32_t k = begin; k < end; ++k) {
+            const TriangleBox& box = cellBoxes[static_cast<std::size_t>(k)];
+            if (meets(box, lo, hi) && (first || !meets(box, lastLo, lastHi)) &&
+                (!query.acrossUsed || withinReachAcross(box, query))) {
+                addIfReached(box, query, out);
+            }
+        }
+    }
+}
+
+bool CollisionGrid::startQuery(Query& query, Vector3 start, Vector3 end, float radius,
+                               float insideMargin, std::vector<Candidate>& out,
+                               FeatureReach& reach) const {
     out.clear();
 
     // How far from the segment a contact can be reported (docs/collision-search.md, I4).
-    Query query;
     setQuery(query, start, end, radius, insideMargin);
     setFeatureReach(query, reach);
 
@@ -56,32 +169,49 @@ void CollisionGrid::candidates(Vector3 start, Vector3 end, float radius, float i
         for (std::int32_t i = 0; i < count; ++i) {
             out.push_back({i, true, 0.0});
         }
+        return false;
+    }
+    setCellWalk(query, reach.shortSegment);
+    return true;
+}
+
+void CollisionGrid::walkBinned(const Query& query, std::vector<Candidate>& out) const {
+    if (missesBinned(query)) {
         return;
     }
-
-    setCellWalk(query, reach.shortSegment);
-    if (!missesBinned(query)) {
-        int from[2];
-        int to[2];
-        cellRange(query, from, to);
-        const long long cellsCovered =
-            static_cast<long long>(to[0] - from[0] + 1) * (to[1] - from[1] + 1);
-        if (allBelowCellReach(from, to, query)) {
-            // As under a ball in flight: no box in these cells comes up to the cell reach.
-        } else if (cellsCovered > static_cast<long long>(cellBoxes.size())) {
-            // A query that covers more cells than there are boxes checks each box once.
-            walkEveryBox(query, out);
-        } else {
-            walkRows(from, to, query, out);
-        }
+    int from[2];
+    int to[2];
+    cellRange(query, from, to);
+    const long long cellsCovered =
+        static_cast<long long>(to[0] - from[0] + 1) * (to[1] - from[1] + 1);
+    if (allBelow(from, to, query.cellLo[1])) {
+        // As under a ball in flight: no box in these cells comes up to the cell reach.
+    } else if (cellsCovered > static_cast<long long>(cellBoxes.size())) {
+        // A query that covers more cells than there are boxes checks each box once.
+        walkEveryBox(query, out);
+    } else {
+        walkRows(from, to, query, out);
     }
+}
+
+void CollisionGrid::walkUnbinned(const Query& query, std::vector<Candidate>& out) const {
     for (const TriangleBox& box : unbinnedBoxes) {
         addIfReached(box, query, out);
     }
+}
 
-    // List order.
-    std::sort(out.begin(), out.end(),
-              [](const Candidate& a, const Candidate& b) { return a.triangle < b.triangle; });
+int CollisionGrid::piecesOf(const Query& query) const {
+    if (!query.takesBounds) {
+        return 1;
+    }
+    // The cells the segment crosses along its longest way: across x and z by the cells'
+    // sizes, and along y as if the cells were as tall as they are wide.
+    const double inverseSize = std::min(inverseCellSize[0], inverseCellSize[1]);
+    const double crossed = std::max({std::fabs(query.delta[0]) * inverseCellSize[0],
+                                     std::fabs(query.delta[2]) * inverseCellSize[1],
+                                     std::fabs(query.delta[1]) * inverseSize});
+    return static_cast<int>(std::clamp(std::ceil(crossed / cellsPerPiece), 1.0,
+                                       static_cast<double>(mostPieces)));
 }
 
 bool CollisionGrid::missesBinned(const Query& query) const {
@@ -202,11 +332,10 @@ void CollisionGrid::clippedRowBoxes(int z, const int (&from)[2], const int (&to)
     last = std::max(first, cellStart[row + static_cast<std::size_t>(toX) + 1]);
 }
 
-bool CollisionGrid::allBelowCellReach(const int (&from)[2], const int (&to)[2],
-                                      const Query& query) const {
+bool CollisionGrid::allBelow(const int (&from)[2], const int (&to)[2], double y) const {
     for (int z = from[1] / cellsPerBlock; z <= to[1] / cellsPerBlock; ++z) {
         for (int x = from[0] / cellsPerBlock; x <= to[0] / cellsPerBlock; ++x) {
-            if (blockTop[blockOf(x * cellsPerBlock, z * cellsPerBlock)] >= query.cellLo[1]) {
+            if (blockTop[blockOf(x * cellsPerBlock, z * cellsPerBlock)] >= y) {
                 return false;
             }
         }

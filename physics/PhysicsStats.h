@@ -26,6 +26,9 @@ struct PhysicsStats {
     // Triangles of the collision grid's list whose tests the sweep skipped: their bound
     // shows that they cannot report a contact early enough to matter.
     std::uint64_t trianglesSkippedByBound = 0;
+    // Pieces of long segments walked through the grid one after another, from the start:
+    // the pieces beyond a contact are never walked.
+    std::uint64_t piecesWalked = 0;
 
     // Takes in the counts of another engine's searches: the sums, and the longer chain.
     void add(const PhysicsStats& other) {
@@ -38,5 +41,6 @@ struct PhysicsStats {
         trianglesTested += other.trianglesTested;
         patchesRejectedByBox += other.patchesRejectedByBox;
         trianglesSkippedByBound += other.trianglesSkippedByBound;
+        piecesWalked += other.piecesWalked;
     }
 };

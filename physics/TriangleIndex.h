@@ -36,6 +36,7 @@ class TriangleIndex {
     // each patch's entries lie side by side, so a caller that walks the entries in order
     // asks for a patch only when it passes the end of the last one.
     std::int32_t patchOf(std::int32_t i) const;
+    std::size_t patchCount() const { return patchStart.size() - 1; }
     std::int32_t patchEnd(std::int32_t p) const {
         return patchStart[static_cast<std::size_t>(p) + 1];
     }

@@ -35,7 +35,12 @@ float TriangleSearch::earliestContact(const TriangleIndex& index, const Patch* p
     // nothing (docs/collision-search.md, I2 to I5). Each comes with a time before which its
     // tests report no contact (I8).
     FeatureReach featureReach;
-    index.grid().candidates(start, end, radius, insideMargin, candidates, featureReach);
+    index.grid().candidatesByPiece(start, end, radius, insideMargin, walk, candidates,
+                                   featureReach);
+    if (walk.pieces() > 0) {
+        return inPieceOrder(index, patches, start, end, radius, insideMargin, blendWindow, n,
+                            nBest, stats);
+    }
 
     // Ask for the data of every candidate now, so that the memory fetches overlap instead
     // of each test waiting for its own: on a large terrain they are what a query waits on.
@@ -194,6 +199,129 @@ float TriangleSearch::inBoundOrder(const TriangleIndex& index, const contact::Sw
             }
         }
         earliest.offer(patch);
+    }
+    return earliest.earliest();
+}
+
+float TriangleSearch::inPieceOrder(const TriangleIndex& index, const Patch* patches,
+                                   Vector3 start, Vector3 end, float radius, float insideMargin,
+                                   float blendWindow, Vector3& n, Vector3& nBest,
+                                   PhysicsStats& stats) {
+    // As inBoundOrder, with the candidates listed piece by piece along the segment
+    // (docs/collision-search.md, I12): the earliest bound of those not tested is the least
+    // of the bounds listed and the next piece's bound, below which no triangle that a later
+    // piece lists reports a time. The next piece is walked only when no listed bound lies
+    // before it, and none once the rest cannot matter: the segment beyond the contact is
+    // never walked.
+    const contact::SweptBall ball = contact::sweptBall(start, end, radius);
+    const TriangleTests tests(ball, insideMargin);
+    const double tol = std::fabs(static_cast<double>(blendWindow));
+    assert(tol > 0.0);
+
+    // Whether the plain scan reaches a patch's box, asked once a patch and search.
+    if (++searchNumber == 0) {
+        // After 2^32 searches the numbers come round again: none of the old ones may match.
+        std::fill(patchSearch.begin(), patchSearch.end(), 0);
+        searchNumber = 1;
+    }
+    if (patchSearch.size() < index.patchCount()) {
+        patchSearch.assign(index.patchCount(), 0);
+        patchReached.assign(index.patchCount(), 0);
+    }
+    // The candidates listed so far lie in candidates[0, listed); those kept (in a patch
+    // the ball can reach, and not degenerate) wait in the heap pending, by bound.
+    std::size_t listed = 0;
+    order.clear();
+    candidatePatch.clear();
+    const auto byLaterBound = [&](std::size_t a, std::size_t b) {
+        return candidates[a].bound > candidates[b].bound;
+    };
+    const auto keepListed = [&] {
+        for (; listed < candidates.size(); ++listed) {
+            const CollisionGrid::Candidate& c = candidates[listed];
+            const std::int32_t patch = index.patchOf(c.triangle);
+            const std::size_t p = static_cast<std::size_t>(patch);
+            if (patchSearch[p] != searchNumber) {
+                patchSearch[p] = searchNumber;
+                patchReached[p] = patches[patch].boxReachable(start, end, radius, insideMargin);
+                stats.patchesRejectedByBox += patchReached[p] ? 0 : 1;
+            }
+            candidatePatch.push_back(patch);
+            assert(c.unbounded || !index.record(c.triangle).degenerate);
+            if (patchReached[p] && !(c.unbounded && index.record(c.triangle).degenerate)) {
+                prefetch(index.recordAddress(c.triangle), TriangleIndex::recordSize());
+                prefetch(index.triangleAddress(c.triangle), TriangleIndex::triangleSize());
+                order.push_back(listed);
+                std::push_heap(order.begin(), order.end(), byLaterBound);
+            }
+        }
+    };
+    keepListed();
+
+    times.clear();
+    foundTimes.clear();
+    tested.clear();
+    float earliestFound = noContact;
+    for (;;) {
+        const double nextListed = order.empty() ? HUGE_VAL : candidates[order.front()].bound;
+        const double nextUnlisted = walk.nextBound();
+        const double nextBound = std::min(nextListed, nextUnlisted);
+        if (nextBound == HUGE_VAL ||
+            restCannotMatter(nextBound, earliestFound, foundTimes, tol)) {
+            break;
+        }
+        if (nextUnlisted <= nextListed) {
+            index.grid().walkPiece(walk, candidates);
+            ++stats.piecesWalked;
+            keepListed();
+            continue;
+        }
+        const std::size_t c = order.front();
+        std::pop_heap(order.begin(), order.end(), byLaterBound);
+        order.pop_back();
+        ++stats.trianglesTested;
+        TriangleTimes found;
+        tests.evaluateVertices(index.record(candidates[c].triangle), found);
+        tests.evaluateFaceAndEdges(index.record(candidates[c].triangle), found);
+        float earliest = noContact;
+        for (const float t : {found.face, found.vertex[0], found.vertex[1], found.vertex[2],
+                              found.edge[0], found.edge[1], found.edge[2]}) {
+            if (t < noContact) {
+                foundTimes.push_back(t);
+                earliest = std::min(earliest, t);
+            }
+        }
+        if (earliest < noContact) {
+            tested.push_back(c);
+            times.push_back(found);
+        }
+        earliestFound = std::min(earliestFound, earliest);
+    }
+    stats.trianglesSkippedByBound += order.size();
+
+    if (earliestFound == noContact) {
+        return noContact;
+    }
+
+    // The times found, patch by patch in list order, as inBoundOrder takes them.
+    std::vector<std::size_t>& byList = hitOrder;
+    byList.resize(tested.size());
+    for (std::size_t i = 0; i < tested.size(); ++i) {
+        byList[i] = i;
+    }
+    std::sort(byList.begin(), byList.end(), [&](std::size_t a, std::size_t b) {
+        return candidates[tested[a]].triangle < candidates[tested[b]].triangle;
+    });
+    EarliestOverPatches earliest(n, nBest);
+    std::size_t h = 0;
+    while (h < byList.size()) {
+        const std::int32_t patch = candidatePatch[tested[byList[h]]];
+        PatchContact contact(ball.direction, blendWindow, n);
+        for (; h < byList.size() && candidatePatch[tested[byList[h]]] == patch; ++h) {
+            const std::size_t c = tested[byList[h]];
+            contact.combine(*index.record(candidates[c].triangle).triangle, times[byList[h]]);
+        }
+        earliest.offer(contact);
     }
     return earliest.earliest();
 }

@@ -50,6 +50,24 @@ class TriangleSearch {
                        float insideMargin, float blendWindow, Vector3& n, Vector3& nBest,
                        PhysicsStats& stats);
 
+    // The candidates listed piece by piece along a long segment, tested in the order of
+    // their bounds until the rest cannot matter.
+    float inPieceOrder(const TriangleIndex& index, const Patch* patches, Vector3 start,
+                       Vector3 end, float radius, float insideMargin, float blendWindow,
+                       Vector3& n, Vector3& nBest, PhysicsStats& stats);
+
+    // The walk of the search under way when it goes piece by piece.
+    CollisionGrid::PieceWalk walk;
+    // Per patch, the search that last asked whether the ball reaches its box, and the answer.
+    std::uint32_t searchNumber = 0;
+    std::vector<std::uint32_t> patchSearch;
+    std::vector<std::uint8_t> patchReached;
+    // Per candidate listed, its patch; the candidates tested that found a contact, in the
+    // order tested, and their places in list order.
+    std::vector<std::int32_t> candidatePatch;
+    std::vector<std::size_t> tested;
+    std::vector<std::size_t> hitOrder;
+
     // The grid's candidates for the search under way, and the end of each patch that has
     // candidates, in list order.
     std::vector<CollisionGrid::Candidate> candidates;
