@@ -29,6 +29,9 @@ constexpr int clippedRowCells = 8;
 // longest way, and in mostPieces at most.
 constexpr double cellsPerPiece = 4.0;
 constexpr int mostPieces = 256;
+// A segment of fewer pieces is walked whole: its pieces would spare less than keeping
+// their candidates apart costs.
+constexpr int fewestPieces = 3;
 
 // The boxes a walk gathers with their slots on the stack (8 KiB of them); more go to the
 // heap.
@@ -70,7 +73,7 @@ void CollisionGrid::candidatesByPiece(Vector3 start, Vector3 end, float radius,
         return;
     }
     const int pieces = piecesOf(query);
-    if (pieces < 2) {
+    if (pieces < fewestPieces) {
         walkBinned(query, out);
         walkUnbinned(query, out);
         std::sort(out.begin(), out.end(),

@@ -123,7 +123,8 @@ void paceOf(benchmark::State& state, const std::string& path, const PaceSet& set
         static_cast<double>(single.getStats().trianglesTested) / (passes * queries.size());
     state.counters["skipped/query"] =
         static_cast<double>(single.getStats().trianglesSkippedByBound) / (passes * queries.size());
-    { double sum = 0; for (auto& a : singleAnswers) sum += a.t; state.counters["meanT"] = sum / queries.size(); }
+    state.counters["pieces/query"] =
+        static_cast<double>(single.getStats().piecesWalked) / (passes * queries.size());
     state.counters["hits"] = static_cast<double>(hits) / queries.size();
     state.counters["differsFromBrute"] = differsFromBrute;
     state.counters["batchDiffers"] = batchDiffers;
