@@ -207,12 +207,11 @@ int CollisionGrid::piecesOf(const Query& query) const {
     if (!query.takesBounds) {
         return 1;
     }
-    // The cells the segment crosses along its longest way: across x and z by the cells'
-    // sizes, and along y as if the cells were as tall as they are wide.
-    const double inverseSize = std::min(inverseCellSize[0], inverseCellSize[1]);
-    const double crossed = std::max({std::fabs(query.delta[0]) * inverseCellSize[0],
-                                     std::fabs(query.delta[2]) * inverseCellSize[1],
-                                     std::fabs(query.delta[1]) * inverseSize});
+    // The cells the segment crosses along its longest way across x and z. (A drop that
+    // falls through many cells' heights over few cells finds its column in one walk, and
+    // most often tests its few candidates in list order, without bounds.)
+    const double crossed = std::max(std::fabs(query.delta[0]) * inverseCellSize[0],
+                                    std::fabs(query.delta[2]) * inverseCellSize[1]);
     return static_cast<int>(std::clamp(std::ceil(crossed / cellsPerPiece), 1.0,
                                        static_cast<double>(mostPieces)));
 }
