@@ -1,14 +1,24 @@
 // Our search on the sets where bounding-volume trees are hardest to keep pace with: hills
 // of 4,900 triangles and the same hills in 490,000 (the same extent, finer cells), under
-// short drops (1-4 units) and reaching sweeps (5-30 units, grazing the ground).
+// short drops (1-4 units) and reaching sweeps (5-30 units, grazing the ground), and, where
+// the benchmarks are built with Embree, that ray-tracing library's trees beside it.
 //
 // One benchmark per terrain and set, Pace/<terrain>/<set>. Each iteration is one round:
 // every query through our batch (earliestContacts, in its own order by place), then one at
-// a time in the set's order (earliestContact, as the ball's step asks). The counters give
-// the best round's microseconds per query of each and their ratio; the time column is the
-// batch's time per round. differsFromBrute counts the first bruteForceQueries queries
-// whose time or normal differs in any bit from the plain scan's, and batchDiffers the
-// queries whose batch answer differs from the one-at-a-time answer: both must be 0.
+// a time in the set's order (earliestContact, as the ball's step asks), then, one at a time
+// in the set's order, through Embree's tree of the triangles' boxes grown by the ball's
+// radius with our contact tests of each triangle it reaches (the swept ball), and through
+// its own triangle mesh as a ray of the centre alone (radius 0, the limit of what its
+// trees can answer a segment in). The counters give the best round's microseconds per
+// query of each (batch_us, single_us, embreeSweep_us, embreeRay_us) and their ratios
+// (single/batch; embreeSweep/batch, above 1 where our batch is faster; single/embreeSweep);
+// the time column is the batch's time per round. differsFromBrute counts the first
+// bruteForceQueries queries whose time or normal differs in any bit from the plain scan's,
+// and batchDiffers the queries whose batch answer differs from the one-at-a-time answer:
+// both must be 0. agreesWithEmbree is the share of queries where the swept ball through
+// Embree finds a contact exactly when ours does, at a time within agreementWindow of ours:
+// the two run the same per-triangle tests, so it is 1 unless Embree's tree leaves out a
+// triangle that ours reaches (or the other way round).
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "EmbreePeers.h"
 #include "PeerBench.h"
 #include "SweepQueries.h"
 #include "physics/PhysicsEngine.h"
@@ -34,6 +45,11 @@ using Clock = std::chrono::steady_clock;
 constexpr int queriesPerSet = 20000;
 constexpr int bruteForceQueries = 100;
 constexpr int rounds = 5;
+// How near ours the swept ball's time through Embree must be to agree, a fraction of the
+// segment. Its tests are ours and the earliest of their times does not hang on the order
+// of the triangles, but ours keeps the earlier time where a face is touched within the
+// blend window (1e-5) after it, and the peer, seeing one triangle at a time, may not.
+constexpr float agreementWindow = 1e-3f;
 
 struct PaceTerrain {
     const char* name;
@@ -75,11 +91,26 @@ void paceOf(benchmark::State& state, const std::string& path, const PaceSet& set
     single.searchWith(terrain.triangleIndex());
     const std::vector<Sweep> queries = set.make(single, terrain, queriesPerSet, set.seed);
     single.resetStats();
+    const EmbreePeers embree = embreePeers(terrain, queryRadius);
 
     double bestBatch = HUGE_VAL;
     double bestSingle = HUGE_VAL;
+    double bestEmbreeSweep = HUGE_VAL;
+    double bestEmbreeRay = HUGE_VAL;
     std::vector<SweepAnswer> batchAnswers;
     std::vector<SweepAnswer> singleAnswers(queries.size());
+    std::vector<SweepAnswer> embreeSweepAnswers(queries.size());
+    std::vector<SweepAnswer> embreeRayAnswers(queries.size());
+    // Every query through one of Embree's peers, one at a time in the set's order: the
+    // round's time.
+    const auto runPeer = [&queries](const SweepFunction& peer, std::vector<SweepAnswer>& answers) {
+        const Clock::time_point started = Clock::now();
+        for (std::size_t i = 0; i < queries.size(); ++i) {
+            answers[i].normal = Vector3();
+            answers[i].t = peer(queries[i], answers[i].normal);
+        }
+        return secondsSince(started);
+    };
     for (auto _ : state) {
         Clock::time_point started = Clock::now();
         batched.earliestContacts(queries, patches, batchAnswers);
@@ -93,6 +124,11 @@ void paceOf(benchmark::State& state, const std::string& path, const PaceSet& set
                 single.earliestContact(q.start, q.end, q.radius, patches, singleAnswers[i].normal);
         }
         bestSingle = std::min(bestSingle, secondsSince(started));
+
+        if (embree.sweep) {
+            bestEmbreeSweep = std::min(bestEmbreeSweep, runPeer(embree.sweep, embreeSweepAnswers));
+            bestEmbreeRay = std::min(bestEmbreeRay, runPeer(embree.ray, embreeRayAnswers));
+        }
         state.SetIterationTime(batchTime);
     }
 
@@ -128,6 +164,21 @@ void paceOf(benchmark::State& state, const std::string& path, const PaceSet& set
     state.counters["hits"] = static_cast<double>(hits) / queries.size();
     state.counters["differsFromBrute"] = differsFromBrute;
     state.counters["batchDiffers"] = batchDiffers;
+    if (embree.sweep) {
+        int agrees = 0;
+        for (std::size_t i = 0; i < queries.size(); ++i) {
+            const float ours = singleAnswers[i].t;
+            const float theirs = embreeSweepAnswers[i].t;
+            const bool bothTouch = ours < 1.0f && theirs < 1.0f;
+            const bool neither = !(ours < 1.0f) && !(theirs < 1.0f);
+            agrees += neither || (bothTouch && std::fabs(ours - theirs) <= agreementWindow) ? 1 : 0;
+        }
+        state.counters["embreeSweep_us"] = bestEmbreeSweep * perQuery;
+        state.counters["embreeRay_us"] = bestEmbreeRay * perQuery;
+        state.counters["embreeSweep/batch"] = bestEmbreeSweep / bestBatch;
+        state.counters["single/embreeSweep"] = bestSingle / bestEmbreeSweep;
+        state.counters["agreesWithEmbree"] = static_cast<double>(agrees) / queries.size();
+    }
     state.SetLabel(std::to_string(terrain.triangleCount()) + " triangles");
 }
 
