@@ -79,11 +79,12 @@ void CommandMenu::run() {
             if (command == "help") {
                 help();
             } else if (command == "ball") {
-                inputLasts = ball();
+                inputLasts = pointPair("Ball position...", "Ball velocity...", &World::setBall);
             } else if (command == "triangle") {
                 inputLasts = triangle();
             } else if (command == "camera") {
-                inputLasts = camera();
+                inputLasts =
+                    pointPair("Camera position...", "Camera target...", &World::setCamera);
             } else if (command == "exit") {
                 exitMenu();
             } else {
@@ -111,14 +112,15 @@ void CommandMenu::help() {
     emptyLines(1);
 }
 
-bool CommandMenu::ball() {
+bool CommandMenu::pointPair(const char* firstTitle, const char* secondTitle,
+                            void (World::*apply)(Vector3, Vector3)) {
     emptyLines(2);
-    Vector3 position;
-    Vector3 velocity;
-    if (!readPoint("Ball position...", position) || !readPoint("Ball velocity...", velocity)) {
+    Vector3 first;
+    Vector3 second;
+    if (!readPoint(firstTitle, first) || !readPoint(secondTitle, second)) {
         return false;
     }
-    world.setBall(position, velocity);
+    (world.*apply)(first, second);
     emptyLines(2);
     return true;
 }
@@ -160,18 +162,6 @@ bool CommandMenu::triangle() {
     out << "v1: " << v1 << std::endl;
     out << "v2: " << v2 << std::endl;
     world.resetToSingleTriangle(new Vector3(v0), new Vector3(v1), new Vector3(v2));
-    emptyLines(2);
-    return true;
-}
-
-bool CommandMenu::camera() {
-    emptyLines(2);
-    Vector3 position;
-    Vector3 target;
-    if (!readPoint("Camera position...", position) || !readPoint("Camera target...", target)) {
-        return false;
-    }
-    world.setCamera(position, target);
     emptyLines(2);
     return true;
 }

@@ -25,9 +25,10 @@ class CommandMenu {
 
   private:
     // Each returns false when the input ended before the command had all its values.
-    bool ball();
+    // "ball" and "camera": two points under their titles, handed to the world.
+    bool pointPair(const char* firstTitle, const char* secondTitle,
+                   void (World::*apply)(Vector3, Vector3));
     bool triangle();
-    bool camera();
     void help();
     void exitMenu();
 
