@@ -24,8 +24,11 @@
 #include "support/HandedIndex.h"
 #include "support/TriangleSet.h"
 #include "world/Patch.h"
+#include "support/CaseName.h"
 
 namespace {
+
+using caseTable::PrintTo;
 
 // Whether any of the seven contact tests reports a contact for the triangle.
 bool anyTestTouches(const PhysicsEngine& engine, const Sweep& s, const Triangle& t) {
@@ -252,10 +255,6 @@ struct FarField {
     // How far to the side of a corner the sweeps pass, at most.
     float side;
 };
-
-void PrintTo(const FarField& far, std::ostream* out) {
-    *out << far.name;
-}
 
 class FarFieldVertices : public ::testing::TestWithParam<FarField> {};
 

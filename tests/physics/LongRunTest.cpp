@@ -35,8 +35,11 @@
 #include "physics/PhysicsEngine.h"
 #include "world/MeshFile.h"
 #include "world/Terrain.h"
+#include "support/CaseName.h"
 
 namespace {
+
+using caseTable::PrintTo;
 
 // The grid of the heightfields: 16 x 16 cells of 3 units, from -24 to 24 on x and z, so
 // that the respawn square (-20 to 20) lies well inside; 512 triangles in two patches.
@@ -606,10 +609,6 @@ struct FarThrow {
     double offsetX;
     double offsetZ;
 };
-
-void PrintTo(const FarThrow& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class LongRunFar : public testing::TestWithParam<FarThrow> {};
 

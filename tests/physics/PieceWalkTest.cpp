@@ -25,12 +25,12 @@
 
 namespace {
 
+using caseTable::PrintTo;
+
 struct PieceCase {
     const char* name;
     const char* generator;
 };
-
-void PrintTo(const PieceCase& c, std::ostream* os) { *os << c.name; }
 
 const PieceCase pieceCases[] = {
     {"rolling", "--triangles 20000 --seed 5"},

@@ -34,6 +34,8 @@
 
 namespace {
 
+using caseTable::PrintTo;
+
 // FNV-1a over the bits of what is added.
 class Digest {
   public:
@@ -187,10 +189,6 @@ struct PinnedCase {
     std::uint64_t contacts;
     std::uint64_t path;
 };
-
-void PrintTo(const PinnedCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 std::vector<MeshRecord> generated(const char* arguments) {
     return generatedRecords(arguments);

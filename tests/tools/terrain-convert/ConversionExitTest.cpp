@@ -13,8 +13,11 @@
 
 #include "ConversionExit.h"
 #include "ConvertError.h"
+#include "support/CaseName.h"
 
 namespace {
+
+using caseTable::PrintTo;
 
 struct EndCase {
     const char* name;
@@ -22,10 +25,6 @@ struct EndCase {
     int status;
     std::string says;  // the one line on standard error, or empty for none
 };
-
-void PrintTo(const EndCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class ConversionEnds : public ::testing::TestWithParam<EndCase> {};
 

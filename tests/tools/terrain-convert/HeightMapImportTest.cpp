@@ -23,8 +23,11 @@
 
 #include "ConvertError.h"
 #include "HeightMapImport.h"
+#include "support/CaseName.h"
 
 namespace {
+
+using caseTable::PrintTo;
 
 // A raster to write: samples row by row (row 0 first), its transform (none: not
 // georeferenced), a no-data value, a band scale and offset.
@@ -177,10 +180,6 @@ struct RasterCase {
     GDALDataType type;
     double heightScale;
 };
-
-void PrintTo(const RasterCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class HeightMapFormats : public ::testing::TestWithParam<RasterCase> {};
 

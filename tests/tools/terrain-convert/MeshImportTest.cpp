@@ -23,8 +23,11 @@
 #include "HeightMapImport.h"
 #include "MeshImport.h"
 #include "TerrainRounding.h"
+#include "support/CaseName.h"
 
 namespace {
+
+using caseTable::PrintTo;
 
 // A 4 x 3 grid of quads, two triangles each, faces up, with uneven heights and spacing,
 // away from the origin.
@@ -101,10 +104,6 @@ struct MeshFormat {
     const char* extension;
 };
 
-void PrintTo(const MeshFormat& f, std::ostream* out) {
-    *out << f.name;
-}
-
 class MeshFormats : public ::testing::TestWithParam<MeshFormat> {};
 
 TEST_P(MeshFormats, GiveBackTheTrianglesWritten) {
@@ -143,10 +142,6 @@ struct MeshFault {
     double scale;
     const char* says;
 };
-
-void PrintTo(const MeshFault& f, std::ostream* out) {
-    *out << f.name;
-}
 
 class MeshFaults : public ::testing::TestWithParam<MeshFault> {};
 

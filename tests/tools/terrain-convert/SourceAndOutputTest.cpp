@@ -15,8 +15,11 @@
 #include "MeshImport.h"
 #include "ObjImport.h"
 #include "TerrainFiles.h"
+#include "support/CaseName.h"
 
 namespace {
+
+using caseTable::PrintTo;
 
 std::string tempPath(const std::string& name) {
     return ::testing::TempDir() + "/source-output-" + std::to_string(getpid()) + "-" + name;
@@ -42,10 +45,6 @@ struct ObjCase {
     std::string text;
     std::vector<int> corners;  // each triangle's corners by their x (1 to 4)
 };
-
-void PrintTo(const ObjCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class ObjReferences : public ::testing::TestWithParam<ObjCase> {};
 
@@ -85,10 +84,6 @@ struct UpCase {
     std::string file;  // name with extension
     std::string text;
 };
-
-void PrintTo(const UpCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class ZUpSources : public ::testing::TestWithParam<UpCase> {};
 
@@ -154,10 +149,6 @@ struct FormatCase {
     TerrainFormat format;
     std::string extension;
 };
-
-void PrintTo(const FormatCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class WrittenTerrains : public ::testing::TestWithParam<FormatCase> {};
 

@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "TerrainPlacement.h"
+#include "support/CaseName.h"
 
 namespace {
+
+using caseTable::PrintTo;
 
 // A plane y = c + a x + b z over a square grid of cells x cells quads `width` wide, with
 // its corner at (x0, z0), two up-facing triangles per quad.
@@ -41,10 +44,6 @@ struct PlaneCase {
     double a, b, c;
     bool peakAtTheEdge;  // a spike 1,000 high at the terrain's far corner, beyond the drops
 };
-
-void PrintTo(const PlaneCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class CentredPlanes : public ::testing::TestWithParam<PlaneCase> {};
 

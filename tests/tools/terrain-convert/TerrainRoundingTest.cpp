@@ -20,8 +20,11 @@
 #include "TerrainConversion.h"
 #include "TerrainPlacement.h"
 #include "TerrainRounding.h"
+#include "support/CaseName.h"
 
 namespace {
+
+using caseTable::PrintTo;
 
 std::string writeObj(const std::string& name, const std::string& text) {
     const std::string path =
@@ -45,10 +48,6 @@ struct NearMiddle {
     const char* decimal;
     float nearest;
 };
-
-void PrintTo(const NearMiddle& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class ObjDecimals : public ::testing::TestWithParam<NearMiddle> {};
 
@@ -184,10 +183,6 @@ struct CentringCase {
     double highestGround;
     double middleX, middleZ;
 };
-
-void PrintTo(const CentringCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class Centring : public ::testing::TestWithParam<CentringCase> {};
 
