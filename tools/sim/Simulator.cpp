@@ -20,6 +20,7 @@
 #include "math/Vector3.h"
 #include "physics/Ball.h"
 #include "physics/PhysicsEngine.h"
+#include "tools/TextBlocks.h"
 #include "world/MeshFile.h"
 #include "world/Patch.h"
 #include "world/Terrain.h"
@@ -54,10 +55,7 @@ struct RunSummary {
 };
 
 void flushBlock(std::string& text, std::ostream& out, bool always) {
-    if (always || text.size() >= outputBlock) {
-        out << text;
-        text.clear();
-    }
+    writeWhenFull(text, outputBlock, always, [&out](const std::string& block) { out << block; });
 }
 
 // stepName names one step ("step", or "sweep" for one line of the sweep mode).

@@ -14,6 +14,7 @@
 #include "PartialFile.h"
 #include "Progress.h"
 #include "math/QuotedWord.h"
+#include "tools/TextBlocks.h"
 #include "world/MeshFile.h"
 
 std::string lowerExtension(const std::string& path) {
@@ -73,17 +74,16 @@ IndexedCorners indexCorners(const std::vector<Face>& faces) {
     return out;
 }
 
-// Writes text in blocks to a PartialFile, with progress over the faces.
+// Writes text in blocks of writeBlock bytes to a PartialFile, with progress over the faces.
+constexpr std::size_t writeBlock = 1 << 20;
 class BlockWriter {
   public:
     BlockWriter(const std::string& path, std::ostream& err, std::size_t faces)
         : file(path), progress(err, "writing " + path, faces, "triangles") {}
     std::string text;
     void flush(bool always, std::size_t facesDone) {
-        if (always || text.size() >= 1 << 20) {
-            file.write(text);
-            text.clear();
-        }
+        writeWhenFull(text, writeBlock, always,
+                      [this](const std::string& block) { file.write(block); });
         progress.update(facesDone);
     }
     void close() { file.commit(); }
