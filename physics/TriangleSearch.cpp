@@ -218,16 +218,7 @@ float TriangleSearch::inPieceOrder(const TriangleIndex& index, const Patch* patc
     const double tol = std::fabs(static_cast<double>(blendWindow));
     assert(tol > 0.0);
 
-    // Whether the plain scan reaches a patch's box, asked once a patch and search.
-    if (++searchNumber == 0) {
-        // After 2^32 searches the numbers come round again: none of the old ones may match.
-        std::fill(patchSearch.begin(), patchSearch.end(), 0);
-        searchNumber = 1;
-    }
-    if (patchSearch.size() < index.patchCount()) {
-        patchSearch.assign(index.patchCount(), 0);
-        patchReached.assign(index.patchCount(), 0);
-    }
+    startPatchQuestions(index.patchCount());
     // The candidates listed so far lie in candidates[0, listed); those kept (in a patch
     // the ball can reach, and not degenerate) wait in the heap pending, by bound.
     std::size_t listed = 0;
@@ -280,29 +271,50 @@ float TriangleSearch::inPieceOrder(const TriangleIndex& index, const Patch* patc
         std::pop_heap(order.begin(), order.end(), byLaterBound);
         order.pop_back();
         ++stats.trianglesTested;
-        TriangleTimes found;
-        tests.evaluateVertices(index.record(candidates[c].triangle), found);
-        tests.evaluateFaceAndEdges(index.record(candidates[c].triangle), found);
-        float earliest = noContact;
-        for (const float t : {found.face, found.vertex[0], found.vertex[1], found.vertex[2],
-                              found.edge[0], found.edge[1], found.edge[2]}) {
-            if (t < noContact) {
-                foundTimes.push_back(t);
-                earliest = std::min(earliest, t);
-            }
-        }
-        if (earliest < noContact) {
-            tested.push_back(c);
-            times.push_back(found);
-        }
-        earliestFound = std::min(earliestFound, earliest);
+        earliestFound = std::min(earliestFound, testCandidate(tests, index, c));
     }
     stats.trianglesSkippedByBound += order.size();
 
     if (earliestFound == noContact) {
         return noContact;
     }
+    return combineFound(index, ball, blendWindow, n, nBest);
+}
 
+void TriangleSearch::startPatchQuestions(std::size_t patchCount) {
+    if (++searchNumber == 0) {
+        // After 2^32 searches the numbers come round again: none of the old ones may match.
+        std::fill(patchSearch.begin(), patchSearch.end(), 0);
+        searchNumber = 1;
+    }
+    if (patchSearch.size() < patchCount) {
+        patchSearch.assign(patchCount, 0);
+        patchReached.assign(patchCount, 0);
+    }
+}
+
+float TriangleSearch::testCandidate(const TriangleTests& tests, const TriangleIndex& index,
+                                    std::size_t c) {
+    TriangleTimes found;
+    tests.evaluateVertices(index.record(candidates[c].triangle), found);
+    tests.evaluateFaceAndEdges(index.record(candidates[c].triangle), found);
+    float earliest = noContact;
+    for (const float t : {found.face, found.vertex[0], found.vertex[1], found.vertex[2],
+                          found.edge[0], found.edge[1], found.edge[2]}) {
+        if (t < noContact) {
+            foundTimes.push_back(t);
+            earliest = std::min(earliest, t);
+        }
+    }
+    if (earliest < noContact) {
+        tested.push_back(c);
+        times.push_back(found);
+    }
+    return earliest;
+}
+
+float TriangleSearch::combineFound(const TriangleIndex& index, const contact::SweptBall& ball,
+                                   float blendWindow, Vector3& n, Vector3& nBest) {
     // The times found, patch by patch in list order, as inBoundOrder takes them.
     std::vector<std::size_t>& byList = hitOrder;
     byList.resize(tested.size());

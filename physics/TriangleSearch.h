@@ -10,6 +10,7 @@
 
 class Patch;
 class TriangleIndex;
+class TriangleTests;
 struct PhysicsStats;
 namespace contact {
 struct SweptBall;
@@ -55,6 +56,14 @@ class TriangleSearch {
     float inPieceOrder(const TriangleIndex& index, const Patch* patches, Vector3 start,
                        Vector3 end, float radius, float insideMargin, float blendWindow,
                        Vector3& n, Vector3& nBest, PhysicsStats& stats);
+
+    // Its steps: the patches' answers of an earlier search forgotten; one candidate's
+    // tests, its times kept when it has any (the earliest returned); and the times found,
+    // taken patch by patch in list order.
+    void startPatchQuestions(std::size_t patchCount);
+    float testCandidate(const TriangleTests& tests, const TriangleIndex& index, std::size_t c);
+    float combineFound(const TriangleIndex& index, const contact::SweptBall& ball,
+                       float blendWindow, Vector3& n, Vector3& nBest);
 
     // The walk of the search under way when it goes piece by piece.
     CollisionGrid::PieceWalk walk;
