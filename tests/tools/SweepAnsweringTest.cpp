@@ -128,7 +128,7 @@ Answered answer(const PhysicsEngine& engine, std::size_t threads, const std::vec
     return {status, out.str(), pipeline.answers().mostLinesInOneChunk()};
 }
 
-TEST(SweepAnswering, OrderedChunksGiveTheRowsOfOneThreadInChunksOfTheirOrder) {
+TEST(SweepAnswering, ChunksOfSweepsOrderedByPlaceGiveTheRowsOfOneThread) {
     const RollingGround ground;
     constexpr int lineCount = 6000;
     constexpr std::size_t chunkLines = 512;  // the chunk of a terrain that fits the cache
