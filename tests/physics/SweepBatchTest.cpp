@@ -1,6 +1,7 @@
 // Sweeps answered as a batch (earliestContacts) get the same bits as each one asked for
-// alone, although a large terrain's batch is searched in an order of its own, by where the
-// sweeps pass; a small terrain's, and one with brute force on, keep the order given.
+// alone and as the plain scan gives them, although a large terrain's batch is searched in
+// an order of its own, by where the sweeps pass; a small terrain's, and one with brute
+// force on, keep the order given.
 
 #include <gtest/gtest.h>
 
