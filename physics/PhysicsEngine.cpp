@@ -198,8 +198,8 @@ std::vector<std::size_t> PhysicsEngine::sweepOrder(const std::vector<Sweep>& swe
 }
 
 std::vector<std::size_t> PhysicsEngine::orderOfSweeps(const TriangleIndex* index,
-                                                      const std::vector<Sweep>& sweeps) {
-    if (sweeps.size() >= 2 && index != nullptr && index->outgrowsCache()) {
+                                                      const std::vector<Sweep>& sweeps) const {
+    if (sweeps.size() >= 2 && outgrowsCache(index)) {
         return sweepsByPlace(index->grid(), sweeps);
     }
     std::vector<std::size_t> order(sweeps.size());
@@ -209,7 +209,11 @@ std::vector<std::size_t> PhysicsEngine::orderOfSweeps(const TriangleIndex* index
 
 bool PhysicsEngine::ordersSweeps(const std::vector<Patch>& patches) {
     const std::shared_ptr<const TriangleIndex> index = indexFor(patches);
-    return index != nullptr && index->outgrowsCache();
+    return outgrowsCache(index.get());
+}
+
+bool PhysicsEngine::outgrowsCache(const TriangleIndex* index) const {
+    return index != nullptr && index->searchBytes() > cachedSearchBytes;
 }
 
 void PhysicsEngine::searchWith(const std::shared_ptr<const TriangleIndex>& index) {

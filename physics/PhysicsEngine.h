@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -68,6 +69,20 @@ class PhysicsEngine {
     // many sweeps at once, since more of them pass near one another.
     bool ordersSweeps(const std::vector<Patch>& patches);
 
+    // Bytes of the search's data (TriangleIndex::searchBytes) that a processor's cache
+    // keeps well enough from one query to the next that queries in a random order cost
+    // little more than in an order by place. The machine we measure on keeps about 4 MiB
+    // of an array read at random (its processor names 32 MiB, shared with other machines);
+    // between 4 and 8 MiB of records and frames, taking the sweeps by place still made long
+    // sweeps 10 to 20 % faster but short ones up to 9 % slower, and from 8 MiB on both
+    // faster (short ones 15 to 25 % at 14 MiB).
+    static constexpr std::size_t defaultCachedSearchBytes = std::size_t{8} << 20;
+    // The bytes beyond which an index outgrows the cache, and sweeps are ordered by place
+    // (ordersSweeps); defaultCachedSearchBytes unless set. It changes the order in which a
+    // batch is searched, never an answer. Copies of the engine take it with them.
+    void setCachedSearchBytes(std::size_t bytes) { cachedSearchBytes = bytes; }
+    std::size_t getCachedSearchBytes() const { return cachedSearchBytes; }
+
     // Hands the engine the index of a patch list, which its owner (the terrain) builds and
     // builds anew whenever it changes the list: from then on that list is searched by it,
     // as long as the owner keeps it. The engine does not keep it alive between calls, but
@@ -116,8 +131,10 @@ class PhysicsEngine {
     float earliestContactBy(const TriangleIndex* index, Vector3 start, Vector3 end, float radius,
                             const std::vector<Patch>& patches, Vector3& normal);
     // sweepOrder by the index that the caller holds (null: the sweeps' own order).
-    static std::vector<std::size_t> orderOfSweeps(const TriangleIndex* index,
-                                                  const std::vector<Sweep>& sweeps);
+    std::vector<std::size_t> orderOfSweeps(const TriangleIndex* index,
+                                           const std::vector<Sweep>& sweeps) const;
+    // Whether the index that the caller holds (null: none) outgrows the cache.
+    bool outgrowsCache(const TriangleIndex* index) const;
     // The box of the patches: the index's copy when there is one, else walked anew.
     static TerrainBounds boundsOf(const TriangleIndex* index, const std::vector<Patch>& patches);
     // Drops the ball anew from a random whole-numbered point respawnHeight up, at rest.
@@ -129,6 +146,7 @@ class PhysicsEngine {
     float blendWindow;
     PhysicsStats stats;
     bool bruteForce = false;
+    std::size_t cachedSearchBytes = defaultCachedSearchBytes;
     // The search by the handed index, with its working storage (kept between calls).
     TriangleSearch search;
     // The index handed by searchWith, owned by the list's owner: expired once it lets it go.

@@ -9,14 +9,6 @@
 
 namespace {
 
-// Bytes of the search's data that a processor's cache keeps well enough from one query to
-// the next that queries in a random order cost little more than in an order by place.
-// The machine we measure on keeps about 4 MiB of an array read at random (its processor
-// names 32 MiB, shared with other machines); between 4 and 8 MiB of records and frames,
-// taking the sweeps by place still made long sweeps 10 to 20 % faster but short ones up to
-// 9 % slower, and from 8 MiB on both faster (short ones 15 to 25 % at 14 MiB).
-constexpr std::size_t cachedSearchBytes = std::size_t{8} << 20;
-
 // How many triangles the patches hold in all.
 std::size_t triangleCountOf(const Patch* patches, std::size_t count) {
     std::size_t total = 0;
@@ -95,8 +87,4 @@ std::int32_t TriangleIndex::patchOf(std::int32_t i) const {
     // The last patch that starts at or before i; empty patches start where the next does.
     const auto after = std::upper_bound(patchStart.begin(), patchStart.end(), i);
     return static_cast<std::int32_t>(after - patchStart.begin()) - 1;
-}
-
-bool TriangleIndex::outgrowsCache() const {
-    return records.size() * (recordSize() + triangleSize()) > cachedSearchBytes;
 }

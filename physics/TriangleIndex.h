@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -66,11 +67,11 @@ class TriangleIndex {
     // them each step to learn it: what TerrainBounds::of gives for the list.
     const TerrainBounds& bounds() const { return terrainBounds; }
 
-    // Whether the records and frames of the entries take more bytes than a processor's
-    // cache keeps between one query and the next (cachedSearchBytes): then the searches
+    // The bytes of the entries' records and frames that a search reads from: when they
+    // are more than a processor's cache keeps between one query and the next, the searches
     // of many queries read them mostly from memory, unless queries near one another come
-    // one after another.
-    bool outgrowsCache() const;
+    // one after another (PhysicsEngine::sweepOrder).
+    std::size_t searchBytes() const { return records.size() * (recordSize() + triangleSize()); }
 
   private:
     const Patch* listData;

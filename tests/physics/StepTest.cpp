@@ -15,6 +15,7 @@
 #include "physics/Ball.h"
 #include "physics/PhysicsEngine.h"
 #include "support/CaseName.h"
+#include "support/HandedIndex.h"
 #include "support/TriangleSet.h"
 #include "world/Patch.h"
 
@@ -175,7 +176,8 @@ TEST(Step, ContactAtTimeZeroKeepsThePlaceAndTheWholeTime) {
 }
 
 // Two patches touched at exactly the same time (the same vertex in both) with different
-// smoothed normals: the first patch in the list gives the normal.
+// smoothed normals: the first patch in the list gives the normal, by the plain scan and by
+// the index, which leaves out the triangles far away that each patch holds too.
 TEST(Step, FirstPatchWinsATie) {
     TriangleSet set;
     // The ball falls onto the corner (0, 0, 0) from outside the triangle: only that vertex
@@ -189,20 +191,32 @@ TEST(Step, FirstPatchWinsATie) {
     plain.addTriangle(&corner);
     Patch smoothed(1);
     smoothed.addTriangle(&cornerWithNeighbour);
+    for (const float z : {20.0f, 22.0f, 24.0f}) {
+        plain.addTriangle(&set.add({20, 0, z}, {20, 0, z + 1}, {21, 0, z}));
+        smoothed.addTriangle(&set.add({-20, 0, z}, {-20, 0, z + 1}, {-19, 0, z}));
+    }
 
     const Vector3 start(-0.05f, 0.5f, -0.05f);
     const Vector3 velocity(0.0f, -10.0f, 0.0f);
-    for (const bool plainFirst : {true, false}) {
-        const std::vector<Patch> patches =
-            plainFirst ? std::vector<Patch>{plain, smoothed} : std::vector<Patch>{smoothed, plain};
-        PhysicsEngine engine;
-        Ball ball = ballAt(start, velocity);
-        engine.step(ball, patches, 0.05);
-        ASSERT_EQ(engine.getStats().bounces, 1u) << "plain first: " << plainFirst;
-        if (plainFirst) {
-            EXPECT_EQ(ball.velocity.x, 0.0f);
-        } else {
-            EXPECT_LT(ball.velocity.x, -0.5f);
+    for (const bool byIndex : {false, true}) {
+        for (const bool plainFirst : {true, false}) {
+            SCOPED_TRACE(std::string(byIndex ? "by the index" : "by the plain scan") +
+                         (plainFirst ? ", plain first" : ", smoothed first"));
+            const std::vector<Patch> patches = plainFirst ? std::vector<Patch>{plain, smoothed}
+                                                          : std::vector<Patch>{smoothed, plain};
+            PhysicsEngine engine;
+            const auto index = byIndex ? handIndex(engine, patches) : nullptr;
+            Ball ball = ballAt(start, velocity);
+            engine.step(ball, patches, 0.05);
+            ASSERT_EQ(engine.getStats().bounces, 1u);
+            // The step searches twice, up to the bounce and on from it: each time the index
+            // tests the two corners alone, the scan all eight triangles.
+            EXPECT_EQ(engine.getStats().trianglesTested, byIndex ? 4u : 16u);
+            if (plainFirst) {
+                EXPECT_EQ(ball.velocity.x, 0.0f);
+            } else {
+                EXPECT_LT(ball.velocity.x, -0.5f);
+            }
         }
     }
 }

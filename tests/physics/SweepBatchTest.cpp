@@ -1,6 +1,7 @@
 // Sweeps answered as a batch (earliestContacts) get the same bits as each one asked for
-// alone, although a large terrain's batch is searched in an order of its own, by where the
-// sweeps pass; a small terrain's, and one with brute force on, keep the order given.
+// alone and as the plain scan gives them, although a large terrain's batch is searched in
+// an order of its own, by where the sweeps pass; a small terrain's, and one with brute
+// force on, keep the order given.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <limits>
 #include <numeric>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "geometry/Triangle.h"
@@ -102,9 +104,9 @@ void expectAnswersAsAlone(const std::vector<Sweep>& sweeps, const std::vector<Pa
         Vector3 normal;
         const float t = alone.earliestContact(s.start, s.end, s.radius, patches, normal);
         ASSERT_TRUE(sameBits(answers[i].t, answers[i].normal, t, normal))
-            << "sweep " << i << ": " << s.start << " -> " << s.end << " radius " << s.radius
-            << ": " << answers[i].t << " (" << answers[i].normal << ") in the batch against "
-            << t << " (" << normal << ") alone";
+            << "sweep " << i << ": " << s.start << " -> " << s.end << " radius " << s.radius << ": "
+            << answers[i].t << " (" << answers[i].normal << ") in the batch against " << t << " ("
+            << normal << ") alone";
         EXPECT_EQ(answers[i].trianglesTested, alone.getStats().trianglesTested - testedBefore)
             << "sweep " << i;
         contacts += t < 1.0f ? 1 : 0;
@@ -155,6 +157,79 @@ TEST(SweepBatch, OnALargeTerrainAnswersAsAloneInAnOrderByPlace) {
     EXPECT_EQ(order, given);
 
     expectAnswersAsAlone(sweeps, patches, false);
+}
+
+// Sweeps that a search by place must survive as the plain scan does: straight down the
+// lines of the grid's corners (on its edges along z, through its vertices), grazing along
+// the ground, from one end of the floats to the other, of the tiniest and of a huge radius.
+std::vector<Sweep> hostileSweeps() {
+    constexpr float x0 = -22.5f;
+    constexpr float width = 0.334f;
+    std::vector<Sweep> sweeps;
+    for (int k = 0; k <= 135; k += 9) {
+        const float x = x0 + width * static_cast<float>(k);
+        const float z = x0 + width * static_cast<float>((k * 7) % 136);
+        sweeps.push_back({{x, 2.0f, z + 0.1f}, {x, -2.0f, z + 0.1f}, 0.1f});
+        sweeps.push_back({{x, 2.0f, z}, {x, -2.0f, z}, 0.05f});
+        sweeps.push_back({{x - 3.0f, 0.7f, z}, {x + 3.0f, 0.7f, z}, 0.1f});
+        sweeps.push_back({{x, 3e38f, z}, {x, -3e38f, z}, 0.1f});
+        sweeps.push_back({{x, 1.0f, z}, {x, -1.0f, z}, 1e-30f});
+        sweeps.push_back({{x, 30.0f, z}, {x + 1.0f, 20.0f, z}, 25.0f});
+    }
+    return sweeps;
+}
+
+// The batch, searched in its order by place, gives each sweep the plain scan's bits, on
+// the large terrain in one patch and in patches of 350 as the loader makes them.
+TEST(SweepBatch, OnALargeTerrainGivesThePlainScansBits) {
+    const Patch& whole = largeTerrain().patch;
+    const std::vector<Patch> inPatchesOf350 = [&whole] {
+        std::vector<Patch> patches;
+        for (int i = 0; i < whole.triangleCount(); ++i) {
+            if (i % 350 == 0) {
+                patches.emplace_back(i / 350);
+            }
+            patches.back().addTriangle(whole.getTriangle(i));
+        }
+        return patches;
+    }();
+    std::vector<Sweep> sweeps = mixedSweeps(whole, 1000, 20270104);
+    const std::vector<Sweep> hostile = hostileSweeps();
+    sweeps.insert(sweeps.end(), hostile.begin(), hostile.end());
+
+    const std::vector<Patch> inOnePatch{whole};
+
+    for (const std::vector<Patch>* patches : {&inOnePatch, &inPatchesOf350}) {
+        SCOPED_TRACE(std::to_string(patches->size()) + " patches");
+        PhysicsEngine batch;
+        const auto index = handIndex(batch, *patches);
+        ASSERT_TRUE(batch.ordersSweeps(*patches));
+        const std::vector<std::size_t> order = batch.sweepOrder(sweeps, *patches);
+        ASSERT_FALSE(std::is_sorted(order.begin(), order.end()));
+        std::vector<SweepAnswer> answers;
+        batch.earliestContacts(sweeps, *patches, answers);
+        ASSERT_EQ(answers.size(), sweeps.size());
+
+        PhysicsEngine plain;
+        plain.setBruteForce(true);
+        int contacts = 0;
+        for (std::size_t i = 0; i < sweeps.size(); ++i) {
+            const Sweep& s = sweeps[i];
+            Vector3 normal;
+            const float t = plain.earliestContact(s.start, s.end, s.radius, *patches, normal);
+            ASSERT_TRUE(sameBits(answers[i].t, answers[i].normal, t, normal))
+                << "sweep " << i << ": " << s.start << " -> " << s.end << " radius " << s.radius
+                << ": " << answers[i].t << " (" << answers[i].normal << ") in the batch against "
+                << t << " (" << normal << ") by the plain scan";
+            contacts += t < 1.0f ? 1 : 0;
+        }
+        // The batch took the index's path: far fewer tests (the sweeps across the range of
+        // floats and of the huge radius test every triangle either way), some left out by
+        // their bounds.
+        EXPECT_GT(contacts, static_cast<int>(sweeps.size()) / 8);
+        EXPECT_LT(batch.getStats().trianglesTested, plain.getStats().trianglesTested / 10);
+        EXPECT_GT(batch.getStats().trianglesSkippedByBound, 0u);
+    }
 }
 
 TEST(SweepBatch, KeepsTheOrderGivenOnASmallTerrainAndWithBruteForce) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "math/Vector3.h"
 #include "physics/PhysicsEngine.h"
 #include "support/AimedSweep.h"
+#include "support/CaseName.h"
 #include "support/ContactBits.h"
 #include "support/GridTerrains.h"
 #include "support/HandedIndex.h"
@@ -118,6 +120,89 @@ TEST(SweepSearch, GivesThePlainScansBitsOnEveryTerrain) {
         EXPECT_EQ(plain.getStats().trianglesSkippedByBound, 0u) << list->name;
     }
 }
+
+// Patches with no triangles among the others: at the start, between every two, several
+// in a row in the middle, at the end. They take up no entries of the index, so that the
+// search must still find each candidate's own patch (its box, its place in the order).
+struct EmptyPatches {
+    const char* name;
+    int atStart;
+    int betweenEveryTwo;
+    int inTheMiddle;
+    int atTheEnd;
+};
+
+// The list's patches (copies, on the same triangles) with the empty ones put in.
+std::vector<Patch> withEmptyPatches(const std::vector<Patch>& patches, const EmptyPatches& e) {
+    std::vector<Patch> list;
+    const auto addEmpty = [&list](int count) {
+        for (int i = 0; i < count; ++i) {
+            list.emplace_back(0);
+        }
+    };
+    addEmpty(e.atStart);
+    for (std::size_t k = 0; k < patches.size(); ++k) {
+        addEmpty(k > 0 ? e.betweenEveryTwo : 0);
+        addEmpty(k == patches.size() / 2 ? e.inTheMiddle : 0);
+        list.push_back(patches[k]);
+    }
+    addEmpty(e.atTheEnd);
+    return list;
+}
+
+std::ostream& operator<<(std::ostream& out, const EmptyPatches& e) {
+    return out << e.name;
+}
+
+class SweepSearchEmptyPatches : public testing::TestWithParam<EmptyPatches> {};
+
+TEST_P(SweepSearchEmptyPatches, GiveThePlainScansBitsByTheIndex) {
+    const EmptyPatches& layout = GetParam();
+    std::mt19937 random(20270104);
+    constexpr int sweepsPerList = 1000;
+    const auto hills = heightFieldPatches("hills in strips", 14, 0.4f, 28, [](int i, int j) {
+        return 0.4f * std::sin(0.9f * static_cast<float>(i)) *
+               std::cos(0.6f * static_cast<float>(j));
+    });
+    const auto level =
+        heightFieldPatches("level ground", 10, 0.5f, 30, [](int, int) { return 0.0f; });
+    for (const PatchList* base : {hills.get(), level.get()}) {
+        SCOPED_TRACE(base->name);
+        const std::vector<Patch> patches = withEmptyPatches(base->patches, layout);
+        PhysicsEngine fast;
+        const auto index = handIndex(fast, patches);
+        PhysicsEngine plain;
+        plain.setBruteForce(true);
+        int contacts = 0;
+        for (int q = 0; q < sweepsPerList; ++q) {
+            const Patch& aimedPatch = base->patches[random() % base->patches.size()];
+            const Triangle& aimed = *aimedPatch.getTriangle(
+                static_cast<int>(random() % static_cast<unsigned>(aimedPatch.triangleCount())));
+            const Sweep s = sweepFor(aimed, random, q);
+            Vector3 nFast;
+            Vector3 nPlain;
+            const float tFast = fast.earliestContact(s.start, s.end, s.radius, patches, nFast);
+            const float tPlain = plain.earliestContact(s.start, s.end, s.radius, patches, nPlain);
+            ASSERT_TRUE(sameBits(tFast, nFast, tPlain, nPlain))
+                << "sweep " << s.start << " -> " << s.end << " radius " << s.radius << ": " << tFast
+                << " (" << nFast << ") against the plain scan's " << tPlain << " (" << nPlain
+                << ")";
+            contacts += tPlain < 1.0f ? 1 : 0;
+        }
+        // The index searched: fewer tests, and some left out by their bounds.
+        EXPECT_GT(contacts, sweepsPerList / 5);
+        EXPECT_LT(fast.getStats().trianglesTested, plain.getStats().trianglesTested / 4);
+        EXPECT_GT(fast.getStats().trianglesSkippedByBound, 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SweepSearchEmptyPatches,
+                         testing::Values(EmptyPatches{"at the start", 3, 0, 0, 0},
+                                         EmptyPatches{"between every two", 0, 1, 0, 0},
+                                         EmptyPatches{"several in a row in the middle", 0, 0, 4, 0},
+                                         EmptyPatches{"at the end", 0, 0, 0, 2},
+                                         EmptyPatches{"everywhere", 2, 2, 3, 3}),
+                         CaseName());
 
 // Faces of level ground touched at one moment: a drop onto a corner that six triangles
 // share blends their face normals in list order, with or without the bounds.

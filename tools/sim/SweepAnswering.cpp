@@ -55,6 +55,7 @@ void SweepAnswering::start(const InputLines& lines, std::uint64_t linesBefore) {
             chunkLength = std::max(chunkLength, (count + states.size() - 1) / states.size());
         }
         chunkCount = (count + chunkLength - 1) / chunkLength;
+        mostChunkLines = std::max(mostChunkLines, std::min(count, chunkLength));
         if (chunks.size() < chunkCount) {
             chunks.resize(chunkCount);
             ready.resize(chunkCount);

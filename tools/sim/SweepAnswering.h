@@ -58,6 +58,9 @@ class SweepAnswering {
 
     // The most triangles that one sweep tested, and the engines' counts summed.
     std::uint64_t mostTrianglesInOneSweep() const;
+    // The most lines that one chunk of a block started so far held: up to 512, or, when
+    // the engine orders sweeps, a thread's share of its block.
+    std::size_t mostLinesInOneChunk() const { return mostChunkLines; }
     PhysicsStats stats() const;
     std::size_t threadCount() const { return workers.size() + 1; }
 
@@ -104,6 +107,7 @@ class SweepAnswering {
     std::uint64_t firstLine = 0;
     std::size_t chunkLength = 0;
     std::size_t chunkCount = 0;
+    std::size_t mostChunkLines = 0;
     std::uint64_t generation = 0;
     bool stopping = false;
     std::atomic<std::size_t> nextChunk{0};
