@@ -27,6 +27,9 @@ class TerrainBounds {
     bool leftForEver(Vector3 position, Vector3 velocity, float radius, float tolerance) const;
 
     bool decides() const { return known; }
+    // The box's corners (the origin for a terrain that decides nothing).
+    Vector3 lowCorner() const { return boxMin; }
+    Vector3 highCorner() const { return boxMax; }
 
   private:
     bool known = false;

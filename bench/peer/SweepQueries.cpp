@@ -6,6 +6,8 @@
 #include <random>
 
 #include "physics/PhysicsEngine.h"
+#include "physics/TerrainBounds.h"
+#include "physics/TriangleIndex.h"
 #include "world/Patch.h"
 #include "world/Terrain.h"
 
@@ -24,14 +26,8 @@ struct Extent {
 };
 
 Extent extentOf(const Terrain& terrain) {
-    Extent e{terrain.getPatches().front().getBoxMin(), terrain.getPatches().front().getBoxMax()};
-    for (const Patch& patch : terrain.getPatches()) {
-        for (int a = 0; a < 3; ++a) {
-            e.lo[a] = std::min(e.lo[a], patch.getBoxMin()[a]);
-            e.hi[a] = std::max(e.hi[a], patch.getBoxMax()[a]);
-        }
-    }
-    return e;
+    const TerrainBounds& bounds = terrain.triangleIndex()->bounds();
+    return Extent{bounds.lowCorner(), bounds.highCorner()};
 }
 
 // The height of the centre of a ball resting on the terrain at (x, z), found by a sweep

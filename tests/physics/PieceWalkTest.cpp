@@ -17,6 +17,8 @@
 #include "physics/PhysicsEngine.h"
 #include "physics/PhysicsStats.h"
 #include "physics/Sweep.h"
+#include "physics/TerrainBounds.h"
+#include "physics/TriangleIndex.h"
 #include "support/CaseName.h"
 #include "support/ContactBits.h"
 #include "support/TerrainGenRun.h"
@@ -48,17 +50,6 @@ struct Box {
     Vector3 lo;
     Vector3 hi;
 };
-
-Box boxOf(const Terrain& terrain) {
-    Box box{terrain.getPatches().front().getBoxMin(), terrain.getPatches().front().getBoxMax()};
-    for (const Patch& patch : terrain.getPatches()) {
-        for (int a = 0; a < 3; ++a) {
-            box.lo[a] = std::min(box.lo[a], patch.getBoxMin()[a]);
-            box.hi[a] = std::max(box.hi[a], patch.getBoxMax()[a]);
-        }
-    }
-    return box;
-}
 
 // A sweep over the terrain's box: from a point above its ground, its length up to one
 // and a half times the box's widest side, most downward at a slant, some level (at a height
@@ -100,7 +91,8 @@ TEST_P(PieceWalk, LongSweepsGiveThePlainScansBitsWithoutWalkingPastTheContact) {
     fast.searchWith(terrain.triangleIndex());
     PhysicsEngine plain;
     plain.setBruteForce(true);
-    const Box box = boxOf(terrain);
+    const TerrainBounds& bounds = terrain.triangleIndex()->bounds();
+    const Box box{bounds.lowCorner(), bounds.highCorner()};
     std::mt19937 random(20270104);
     constexpr int sweeps = 300;
     int contacts = 0;
