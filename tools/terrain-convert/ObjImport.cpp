@@ -34,6 +34,35 @@ std::vector<std::string_view> wordsOf(std::string_view line) {
     return words;
 }
 
+// Reads a vertex coordinate as the double nearest to the decimal, moved where needed so
+// that it rounds to the float nearest to the decimal as the mesh file's reader would read
+// it; false for a word that is no decimal within the range of floats.
+bool readCoordinate(std::string_view word, double& value) {
+    if (parseDecimalWord(word, value) != NumberWord::ok) {
+        return false;
+    }
+    // The double rounds to the float nearest to the decimal, except where it is the very
+    // middle between two floats (the decimal lies within half a double's step of it), where
+    // it rounds on to the even float, which may be the farther one; and beyond the floats.
+    // Only then is the word read as a float too: a middle is moved one step of the double
+    // toward the float nearest to the decimal.
+    const float rounded = static_cast<float>(value);
+    if (static_cast<double>(rounded) != value) {
+        const float beyond = std::nextafter(rounded, value > rounded ? HUGE_VALF : -HUGE_VALF);
+        const bool middle =
+            (static_cast<double>(rounded) + static_cast<double>(beyond)) / 2.0 == value;
+        float nearest = rounded;
+        if ((middle || !std::isfinite(rounded)) &&
+            parseDecimalWord(word, nearest) != NumberWord::ok) {
+            return false;
+        }
+        if (nearest != rounded) {
+            value = std::nextafter(value, static_cast<double>(nearest));
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool isObjFile(const std::string& path) {
@@ -65,31 +94,9 @@ std::vector<SourceFace> importObj(const std::string& path, const MeshPlacement& 
                             reason);
     };
     auto coordinate = [&](std::string_view word) {
-        const auto refuse = [&] {
-            return fault(quotedWord(word) + " is not a decimal number within the range of floats");
-        };
         double value = 0.0;
-        if (parseDecimalWord(word, value) != NumberWord::ok) {
-            throw refuse();
-        }
-        // The double rounds to the float nearest to the decimal, except where it is the very
-        // middle between two floats (the decimal lies within half a double's step of it),
-        // where it rounds on to the even float, which may be the farther one; and beyond
-        // the floats. Only then is the word read as a float too: a middle is moved one step
-        // of the double toward the float nearest to the decimal.
-        const float rounded = static_cast<float>(value);
-        if (static_cast<double>(rounded) != value) {
-            const float beyond = std::nextafter(rounded, value > rounded ? HUGE_VALF : -HUGE_VALF);
-            const bool middle =
-                (static_cast<double>(rounded) + static_cast<double>(beyond)) / 2.0 == value;
-            float nearest = rounded;
-            if ((middle || !std::isfinite(rounded)) &&
-                parseDecimalWord(word, nearest) != NumberWord::ok) {
-                throw refuse();
-            }
-            if (nearest != rounded) {
-                value = std::nextafter(value, static_cast<double>(nearest));
-            }
+        if (!readCoordinate(word, value)) {
+            throw fault(quotedWord(word) + " is not a decimal number within the range of floats");
         }
         return value * placement.scale;
     };
