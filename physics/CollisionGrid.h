@@ -73,6 +73,10 @@ class CollisionGrid {
     void candidatesByPiece(Vector3 start, Vector3 end, float radius, float insideMargin,
                            PieceWalk& walk, std::vector<Candidate>& out,
                            FeatureReach& reach) const;
+    // Whether the segment from start to end crosses enough cells across x and z to be
+    // walked by pieces: false only for a segment that candidatesByPiece walks whole, which
+    // candidates() lists as it does.
+    bool mayCrossManyCells(Vector3 start, Vector3 end) const;
     // Appends the binned triangles that the walk's next piece reaches and no earlier piece
     // did, each with its bound (in no particular order), and moves to the piece after it.
     void walkPiece(PieceWalk& walk, std::vector<Candidate>& out) const;
@@ -159,17 +163,20 @@ class CollisionGrid {
         bool acrossUsed;
     };
 
-    // The start of every query: the error model, the feature reach and the cell walk;
-    // false when the query gets every triangle as the plain scan would test it (which out
-    // then holds).
-    bool startQuery(Query& query, Vector3 start, Vector3 end, float radius, float insideMargin,
-                    std::vector<Candidate>& out, FeatureReach& reach) const;
-    // Appends the binned and the unbinned triangles that the whole segment reaches.
-    void walkBinned(const Query& query, std::vector<Candidate>& out) const;
+    // candidates() and candidatesByPiece() in one: the error model, the feature reach and
+    // the cell walk of the query; then, for a segment walked by pieces (byPieces, into
+    // walk), its unbinned triangles alone, and for any other the whole walk.
+    template <bool byPieces>
+    void listCandidates(Query& query, Vector3 start, Vector3 end, float radius,
+                        float insideMargin, PieceWalk* walk, std::vector<Candidate>& out,
+                        FeatureReach& reach) const;
+    // Appends the unbinned triangles that the whole segment reaches.
     void walkUnbinned(const Query& query, std::vector<Candidate>& out) const;
     // How many pieces a segment is walked in: one (not by pieces) unless it crosses many
     // cells.
     int piecesOf(const Query& query) const;
+    // The cells a segment that moves by delta crosses along its longest way across x and z.
+    double cellsCrossed(const double (&delta)[3]) const;
 
     // The error model of one query (CollisionGridQuery.cpp). The segment, the reaches and
     // the margin of a query against this grid's triangles.
@@ -294,6 +301,11 @@ class CollisionGrid::PieceWalk {
   public:
     // 0 when the segment is not walked by pieces.
     int pieces() const { return pieceCount; }
+    // No pieces: a walk that candidates() did whole.
+    void clear() {
+        pieceCount = 0;
+        next = 0;
+    }
     bool done() const { return next >= pieceCount; }
     // A lower bound on every time that the triangles listed by the pieces still to walk
     // can report; infinite once every piece is walked.

@@ -53,39 +53,71 @@ void CollisionGrid::candidates(Vector3 start, Vector3 end, float radius, float i
 void CollisionGrid::candidates(Vector3 start, Vector3 end, float radius, float insideMargin,
                                std::vector<Candidate>& out, FeatureReach& reach) const {
     Query query;
-    if (!startQuery(query, start, end, radius, insideMargin, out, reach)) {
-        return;
-    }
-    walkBinned(query, out);
-    walkUnbinned(query, out);
-    // List order.
-    std::sort(out.begin(), out.end(),
-              [](const Candidate& a, const Candidate& b) { return a.triangle < b.triangle; });
+    listCandidates<false>(query, start, end, radius, insideMargin, nullptr, out, reach);
 }
 
 void CollisionGrid::candidatesByPiece(Vector3 start, Vector3 end, float radius,
                                       float insideMargin, PieceWalk& walk,
                                       std::vector<Candidate>& out, FeatureReach& reach) const {
-    walk.pieceCount = 0;
-    walk.next = 0;
-    Query& query = walk.query;
-    if (!startQuery(query, start, end, radius, insideMargin, out, reach)) {
+    walk.clear();
+    listCandidates<true>(walk.query, start, end, radius, insideMargin, &walk, out, reach);
+}
+
+template <bool byPieces>
+void CollisionGrid::listCandidates(Query& query, Vector3 start, Vector3 end, float radius,
+                                   float insideMargin, PieceWalk* walk,
+                                   std::vector<Candidate>& out, FeatureReach& reach) const {
+    out.clear();
+
+    // How far from the segment a contact can be reported (docs/collision-search.md, I4).
+    setQuery(query, start, end, radius, insideMargin);
+    setFeatureReach(query, reach);
+
+    // A query that is not finite, or whose float tests may overflow, gets every triangle,
+    // with no bound, as the plain scan would test them.
+    if (!std::isfinite(query.reach) || !std::isfinite(query.margin) || !start.isFinite() ||
+        !end.isFinite() || !query.floatsFinite) {
+        for (std::int32_t i = 0; i < count; ++i) {
+            out.push_back({i, true, 0.0});
+        }
         return;
     }
-    const int pieces = piecesOf(query);
-    if (pieces < fewestPieces) {
-        walkBinned(query, out);
-        walkUnbinned(query, out);
-        std::sort(out.begin(), out.end(),
-                  [](const Candidate& a, const Candidate& b) { return a.triangle < b.triangle; });
-        return;
+
+    setCellWalk(query, reach.shortSegment);
+    if constexpr (byPieces) {
+        const int pieces = piecesOf(query);
+        if (pieces >= fewestPieces) {
+            // The pieces' boxes are grown by the cell reach widened as the bounds widen the
+            // growth (docs/collision-search.md, I8 and I12), so that a triangle first listed
+            // by a later piece reports no contact before that piece starts even with the
+            // errors doubled. The binned triangles come piece by piece (walkPiece).
+            walk->pieceCount = pieces;
+            walk->grow = query.radius +
+                         earliestContactSafety * std::max(query.cellReach - query.radius, 0.0);
+            walkUnbinned(query, out);
+            return;
+        }
     }
-    // The pieces' boxes are grown by the cell reach widened as the bounds widen the growth
-    // (docs/collision-search.md, I8 and I12), so that a triangle first listed by a later
-    // piece reports no contact before that piece starts even with the errors doubled.
-    walk.pieceCount = pieces;
-    walk.grow = query.radius + earliestContactSafety * std::max(query.cellReach - query.radius, 0.0);
+    if (!missesBinned(query)) {
+        int from[2];
+        int to[2];
+        cellRange(query, from, to);
+        const long long cellsCovered =
+            static_cast<long long>(to[0] - from[0] + 1) * (to[1] - from[1] + 1);
+        if (allBelow(from, to, query.cellLo[1])) {
+            // As under a ball in flight: no box in these cells comes up to the cell reach.
+        } else if (cellsCovered > static_cast<long long>(cellBoxes.size())) {
+            // A query that covers more cells than there are boxes checks each box once.
+            walkEveryBox(query, out);
+        } else {
+            walkRows(from, to, query, out);
+        }
+    }
     walkUnbinned(query, out);
+
+    // List order.
+    std::sort(out.begin(), out.end(),
+              [](const Candidate& a, const Candidate& b) { return a.triangle < b.triangle; });
 }
 
 double CollisionGrid::PieceWalk::nextBound() const {
@@ -156,47 +188,6 @@ void CollisionGrid::walkPiece(PieceWalk& walk, std::vector<Candidate>& out) cons
     }
 }
 
-bool CollisionGrid::startQuery(Query& query, Vector3 start, Vector3 end, float radius,
-                               float insideMargin, std::vector<Candidate>& out,
-                               FeatureReach& reach) const {
-    out.clear();
-
-    // How far from the segment a contact can be reported (docs/collision-search.md, I4).
-    setQuery(query, start, end, radius, insideMargin);
-    setFeatureReach(query, reach);
-
-    // A query that is not finite, or whose float tests may overflow, gets every triangle,
-    // with no bound, as the plain scan would test them.
-    if (!std::isfinite(query.reach) || !std::isfinite(query.margin) || !start.isFinite() ||
-        !end.isFinite() || !query.floatsFinite) {
-        for (std::int32_t i = 0; i < count; ++i) {
-            out.push_back({i, true, 0.0});
-        }
-        return false;
-    }
-    setCellWalk(query, reach.shortSegment);
-    return true;
-}
-
-void CollisionGrid::walkBinned(const Query& query, std::vector<Candidate>& out) const {
-    if (missesBinned(query)) {
-        return;
-    }
-    int from[2];
-    int to[2];
-    cellRange(query, from, to);
-    const long long cellsCovered =
-        static_cast<long long>(to[0] - from[0] + 1) * (to[1] - from[1] + 1);
-    if (allBelow(from, to, query.cellLo[1])) {
-        // As under a ball in flight: no box in these cells comes up to the cell reach.
-    } else if (cellsCovered > static_cast<long long>(cellBoxes.size())) {
-        // A query that covers more cells than there are boxes checks each box once.
-        walkEveryBox(query, out);
-    } else {
-        walkRows(from, to, query, out);
-    }
-}
-
 void CollisionGrid::walkUnbinned(const Query& query, std::vector<Candidate>& out) const {
     for (const TriangleBox& box : unbinnedBoxes) {
         addIfReached(box, query, out);
@@ -207,13 +198,24 @@ int CollisionGrid::piecesOf(const Query& query) const {
     if (!query.takesBounds) {
         return 1;
     }
-    // The cells the segment crosses along its longest way across x and z. (A drop that
-    // falls through many cells' heights over few cells finds its column in one walk, and
-    // most often tests its few candidates in list order, without bounds.)
-    const double crossed = std::max(std::fabs(query.delta[0]) * inverseCellSize[0],
-                                    std::fabs(query.delta[2]) * inverseCellSize[1]);
-    return static_cast<int>(std::clamp(std::ceil(crossed / cellsPerPiece), 1.0,
-                                       static_cast<double>(mostPieces)));
+    return static_cast<int>(std::clamp(std::ceil(cellsCrossed(query.delta) / cellsPerPiece),
+                                       1.0, static_cast<double>(mostPieces)));
+}
+
+double CollisionGrid::cellsCrossed(const double (&delta)[3]) const {
+    // Along the segment's longest way across x and z. (A drop that falls through many
+    // cells' heights over few cells finds its column in one walk, and most often tests its
+    // few candidates in list order, without bounds.)
+    return std::max(std::fabs(delta[0]) * inverseCellSize[0],
+                    std::fabs(delta[2]) * inverseCellSize[1]);
+}
+
+bool CollisionGrid::mayCrossManyCells(Vector3 start, Vector3 end) const {
+    // The deltas as setQuery takes them, so that this and piecesOf agree to the bit.
+    const double delta[3] = {static_cast<double>(end.x) - start.x,
+                             static_cast<double>(end.y) - start.y,
+                             static_cast<double>(end.z) - start.z};
+    return cellsCrossed(delta) > (fewestPieces - 1) * cellsPerPiece;
 }
 
 bool CollisionGrid::missesBinned(const Query& query) const {

@@ -35,8 +35,13 @@ float TriangleSearch::earliestContact(const TriangleIndex& index, const Patch* p
     // nothing (docs/collision-search.md, I2 to I5). Each comes with a time before which its
     // tests report no contact (I8).
     FeatureReach featureReach;
-    index.grid().candidatesByPiece(start, end, radius, insideMargin, walk, candidates,
-                                   featureReach);
+    const CollisionGrid& grid = index.grid();
+    if (grid.mayCrossManyCells(start, end)) {
+        grid.candidatesByPiece(start, end, radius, insideMargin, walk, candidates, featureReach);
+    } else {
+        grid.candidates(start, end, radius, insideMargin, candidates, featureReach);
+        walk.clear();
+    }
     if (walk.pieces() > 0) {
         return inPieceOrder(index, patches, start, end, radius, insideMargin, blendWindow, n,
                             nBest, stats);
