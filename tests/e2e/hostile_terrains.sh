@@ -74,8 +74,10 @@ cases=(
 )
 # In the sanitizer build the address sanitizer reports a crash inside the import library
 # itself, in the child, before the line of ours: there only the last line is judged.
+# (grep reads the whole list: with -q it could stop at the first match and leave ldd to a
+# broken pipe, which pipefail would count as failure.)
 sanitized=no
-ldd "$convert" | grep -q libasan && sanitized=yes
+ldd "$convert" | grep libasan >/dev/null && sanitized=yes
 for entry in "${cases[@]}"; do
     IFS='|' read -r name input options says <<<"$entry"
     out="$outputs/$name.txt"

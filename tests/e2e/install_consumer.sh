@@ -17,7 +17,7 @@ for f in include/trundleball/trundleball.h include/trundleball/Terrain.h \
     [ -f "$PREFIX/$f" ] || fail "not installed: $f"
 done
 LIB=$(ls "$PREFIX"/lib/libtrundleball.so* | head -1) || fail "no libtrundleball.so installed"
-if ldd "$LIB" | grep -q libasan; then
+if ldd "$LIB" | grep libasan >/dev/null; then  # all of ldd's lines read: no broken pipe
     echo "the library is built with the sanitizers: a plain consumer cannot link it"
     exit 77
 fi

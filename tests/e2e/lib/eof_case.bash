@@ -26,7 +26,7 @@ run_case() {
     local deadline intro_line
     deadline=$(deadline_in 20)
     intro_line=$(grep -n "^$INTRO\$" "$ARTIFACTS/stdout.txt" | head -n 1 | cut -d: -f1)
-    until tail -n +"$intro_line" "$ARTIFACTS/stdout.txt" | grep -qE "$FRAME_LINE_RE"; do
+    until tail -n +"$intro_line" "$ARTIFACTS/stdout.txt" | grep -E "$FRAME_LINE_RE" >/dev/null; do
         program_running || fail "$what: the program ended"
         before_deadline "$deadline" || fail "$what: no frame after the menu within 20 s"
         sleep 0.05
