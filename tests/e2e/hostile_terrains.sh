@@ -96,6 +96,21 @@ for entry in "${cases[@]}"; do
     [ ! -e "$out" ] || fail "$name: an OUT was left behind"
     note "$name: $(cut -c1-160 "$err")"
 done
+# Under a shell's memory limit lower than --memory-limit, the conversion is held to the
+# shell's, and the line names the limit that a user must move. (Not in the sanitizer
+# build, where the address sanitizer's reservations forbid a limit.)
+if [ "$sanitized" = no ]; then
+    err="$outputs/under-ulimit.err"
+    status=0
+    (ulimit -v 2500000 && exec timeout 60 "$convert" "$inputs/files/zeros-4000.png" \
+        "$outputs/under-ulimit.txt") 2>"$err" || status=$?
+    [ "$status" -eq 1 ] || fail "under-ulimit: exit status $status, not 1: $(cat "$err")"
+    [ "$(wc -l <"$err")" -eq 1 ] || fail "under-ulimit: not one line: $(cat "$err")"
+    grep -qF "the shell's ulimit -v sets it" "$err" ||
+        fail "under-ulimit: the line does not name the shell's limit: $(cat "$err")"
+    [ ! -e "$outputs/under-ulimit.txt" ] || fail "under-ulimit: an OUT was left behind"
+    note "under-ulimit: $(cut -c1-160 "$err")"
+fi
 [ -z "$(ls -A "$outputs" | grep -v '\.err$')" ] || fail "files left behind: $(ls -A "$outputs")"
 ! grep -rq SECRET "$outputs" || fail "the secret appears in an output"
 note "every hostile file refused in one line; nothing left behind; nothing read outside"

@@ -78,6 +78,7 @@ void sendRefusal(int fd, Outcome outcome, const std::string& message) {
     try {
         ConversionRequest limited = request;
         limited.heightMap.memoryBytes = limits.memoryBytes;
+        limited.heightMap.memorySetBy = limits.memorySetBy;
         const ConvertedTerrain converted = convertTerrain(limited, std::cerr);
         const Outcome outcome = Outcome::terrain;
         const TerrainHeader header{converted.faces.size(),
@@ -142,10 +143,24 @@ class ChildPipe {
     Clock::time_point deadline;
 };
 
+// The limits held to the process's own limit of address space where that is lower than
+// the option's (a shell's `ulimit -v`): the child could not raise it, and a message that
+// named the option would send the user to the wrong knob.
+ConversionLimits withinProcessLimit(ConversionLimits limits) {
+    rlimit current{};
+    if (::getrlimit(RLIMIT_AS, &current) == 0 && current.rlim_cur != RLIM_INFINITY &&
+        current.rlim_cur < limits.memoryBytes) {
+        limits.memoryBytes = static_cast<std::size_t>(current.rlim_cur);
+        limits.memorySetBy = "the shell's ulimit -v sets it";
+    }
+    return limits;
+}
+
 }  // namespace
 
 ConvertedTerrain convertContained(const ConversionRequest& request,
-                                  const ConversionLimits& limits) {
+                                  const ConversionLimits& requested) {
+    const ConversionLimits limits = withinProcessLimit(requested);
     int ends[2];
     if (::pipe(ends) != 0) {
         throw ConvertError(quotedPath(request.input) + ": cannot start its conversion: " +
@@ -179,7 +194,7 @@ ConvertedTerrain convertContained(const ConversionRequest& request,
             if (pipe.read(&header, sizeof header)) {
                 if (header.faces > limits.memoryBytes / sizeof(Face)) {
                     failure = "needed more than " + gibibytes(limits.memoryBytes) +
-                              " of memory (--memory-limit sets it)";
+                              " of memory (" + std::string(limits.memorySetBy) + ")";
                 } else {
                     converted.faces.resize(static_cast<std::size_t>(header.faces));
                     converted.move = TerrainMove{header.move[0], header.move[1], header.move[2]};
@@ -188,7 +203,7 @@ ConvertedTerrain convertContained(const ConversionRequest& request,
             }
         } else if (outcome == Outcome::outOfMemory) {
             failure = "needed more than " + gibibytes(limits.memoryBytes) +
-                      " of memory (--memory-limit sets it)";
+                      " of memory (" + std::string(limits.memorySetBy) + ")";
         } else {
             std::uint32_t length = 0;
             std::string message;
@@ -221,7 +236,7 @@ ConvertedTerrain convertContained(const ConversionRequest& request,
                    nearlyAllMemory * static_cast<double>(limits.memoryBytes)) {
             // The readers do not all throw when an allocation fails; some crash on it.
             text << "needed more than " << gibibytes(limits.memoryBytes)
-                 << " of memory (--memory-limit sets it)";
+                 << " of memory (" + std::string(limits.memorySetBy) + ")";
         } else if (WIFSIGNALED(status)) {
             const char* name = sigabbrev_np(WTERMSIG(status));
             text << "the reader crashed on it ("

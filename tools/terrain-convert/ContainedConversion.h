@@ -7,8 +7,11 @@
 
 // What one conversion may take before it is stopped.
 struct ConversionLimits {
-    // Bytes of memory (address space) for the reading and the conversion.
+    // Bytes of memory (address space) for the reading and the conversion, and what a user
+    // changes to move the limit: the option, or the shell's own limit where that is lower
+    // (convertContained holds the conversion to the lower of the two).
     std::size_t memoryBytes = std::size_t{8} << 30;
+    const char* memorySetBy = "--memory-limit sets it";
     // Seconds of wall-clock time for the reading and the conversion.
     double seconds = 600.0;
 };

@@ -120,7 +120,7 @@ GDALDatasetH openHeightMap(const std::string& path) {
 // Refuses a raster whose triangles, each cell's two in double and then in float once
 // rounded, would take more than memoryBytes, before any is made.
 void refuseBeyondMemory(const std::string& path, long long columns, long long rows,
-                        std::size_t memoryBytes) {
+                        std::size_t memoryBytes, const char* memorySetBy) {
     const double cells = static_cast<double>(columns - 1) * static_cast<double>(rows - 1);
     const double bytesNeeded = 2.0 * cells * (sizeof(SourceFace) + sizeof(Face));
     if (bytesNeeded > static_cast<double>(memoryBytes)) {
@@ -129,7 +129,7 @@ void refuseBeyondMemory(const std::string& path, long long columns, long long ro
         text << quotedPath(path) << ": holds " << columns << " x " << rows
              << " samples, whose triangles need " << bytesNeeded / (1 << 30)
              << " GiB, more than the limit of " << static_cast<double>(memoryBytes) / (1 << 30)
-             << " GiB (--memory-limit sets it)";
+             << " GiB (" << memorySetBy << ")";
         throw ConvertError(text.str());
     }
 }
@@ -216,7 +216,7 @@ std::vector<SourceFace> importHeightMap(const std::string& path,
     };
 
     const std::size_t cells = static_cast<std::size_t>((columns - 1) * (rows - 1));
-    refuseBeyondMemory(path, columns, rows, placement.memoryBytes);
+    refuseBeyondMemory(path, columns, rows, placement.memoryBytes, placement.memorySetBy);
     Progress progress(err, "reading " + path, cells, "cells");
     std::vector<SourceFace> faces;
     faces.reserve(2 * cells);

@@ -24,6 +24,8 @@ struct HeightMapPlacement {
     // Bytes that the conversion may take: a raster whose size asks for more triangles
     // than fit is refused before they are made.
     std::size_t memoryBytes = static_cast<std::size_t>(-1);
+    // What sets that limit, as the refusal names it.
+    const char* memorySetBy = "--memory-limit sets it";
 };
 
 // Two triangles for each cell between four neighbouring samples of the raster's first

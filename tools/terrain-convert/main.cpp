@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     double memoryGiB = static_cast<double>(limits.memoryBytes) / (1 << 30);
     app.add_option("--memory-limit", memoryGiB,
                    "GiB of memory that reading and converting may take before they are "
-                   "stopped")
+                   "stopped (less where the shell's ulimit -v is lower)")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
     app.add_option("--time-limit", limits.seconds,
