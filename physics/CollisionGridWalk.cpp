@@ -9,8 +9,10 @@
 
 // The walk: which triangles a query lists. Its four ways through the binned boxes are none
 // (all below the ball), every box once, row by row, and row by row clipped to a long
-// slanted segment; the unbounded and wide triangles come after. Why the walk leaves out no
-// triangle that a test can touch: docs/collision-search.md, I4.
+// slanted segment; the unbounded and wide triangles come after. A segment that crosses
+// many cells is walked instead piece by piece from its start, as the search asks for the
+// pieces. Why the walk leaves out no triangle that a test can touch:
+// docs/collision-search.md, I4 and I12.
 
 using namespace collisionGridLayout;
 using searchError::earliestContactSafety;

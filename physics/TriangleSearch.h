@@ -18,7 +18,8 @@ struct SweptBall;
 
 // The collision search over every patch of a list at once, by the list's index: the
 // contact tests run only on the triangles that the index's grid lists, and of those, on
-// a long segment, only until the rest cannot matter; the times found are taken patch by
+// a long segment, only until the rest cannot matter (and the grid is walked no farther
+// along a segment that crosses many cells than that); the times found are taken patch by
 // patch in list order, as the plain scan of every patch takes them, so that the result is
 // the plain scan's to the bit (docs/collision-search.md says why). Keeps its working
 // storage from call to call.
