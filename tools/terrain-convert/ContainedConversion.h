@@ -7,13 +7,13 @@
 
 // What one conversion may take before it is stopped.
 struct ConversionLimits {
-    // Bytes of memory (address space) for the reading and the conversion, and what a user
-    // changes to move the limit: the option, or the shell's own limit where that is lower
-    // (convertContained holds the conversion to the lower of the two).
+    // Bytes of memory (address space) for the reading and the conversion.
     std::size_t memoryBytes = std::size_t{8} << 30;
-    const char* memorySetBy = "--memory-limit sets it";
     // Seconds of wall-clock time for the reading and the conversion.
     double seconds = 600.0;
+    // What a user changes to move the memory limit: the option, or the shell's own limit
+    // where that is lower (convertContained holds the conversion to the lower of the two).
+    const char* memorySetBy = "--memory-limit sets it";
 };
 
 // convertTerrain in a child process held to the limits, so that a file that crashes,
