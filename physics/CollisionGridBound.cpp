@@ -63,20 +63,21 @@ double CollisionGrid::contactTimeLowerBound(const TriangleBox& box, const Query&
                           box.hi[a], 1.0, query.slabRounding[a]);
     };
 
-    // The half-space across the longest edge, which the triangle lies in, first: it rules
-    // out the most triangles near a long segment. Then the slabs across x and z, the band
-    // along the normal that holds the triangle, and the slab across y. (The lengths of the
-    // side and of the normal differ from 1 by their steps: directionScale covers it.)
-    // Each rules out a window of its own, so the order changes no bound, only the work.
-    if (!keepBelow(alongDirection(box.side, query.start), alongDirection(box.side, query.delta),
-                   box.sideHi, directionScale, query.bandRounding) ||
-        !keepWithinSlab(0) || !keepWithinSlab(2)) {
+    // The slabs of the vertex box first, which need no product with a stored direction;
+    // then the half-space across the longest edge, which the triangle lies in, and the
+    // band along the normal that holds it. (The lengths of the side and of the normal
+    // differ from 1 by their steps: directionScale covers it.) Each step narrows the
+    // windows by a max and a min of its own, so the order changes no bound and no listing,
+    // only the work: with the slabs first, drops and sweeps over the four benchmark sets
+    // took 2-5 % less time (Pace/, medians of 3 interleaved runs).
+    if (!keepWithinSlab(0) || !keepWithinSlab(2) || !keepWithinSlab(1) ||
+        !keepBelow(alongDirection(box.side, query.start), alongDirection(box.side, query.delta),
+                   box.sideHi, directionScale, query.bandRounding)) {
         return HUGE_VAL;
     }
     const double dh = alongDirection(box.normal, query.delta);
     if (!keepWithin(alongDirection(box.normal, query.start), dh, 1.0 / dh, box.planeLo, box.planeHi,
-                    directionScale, query.bandRounding) ||
-        !keepWithinSlab(1)) {
+                    directionScale, query.bandRounding)) {
         return HUGE_VAL;
     }
     return enter[1] - timeRounding;
