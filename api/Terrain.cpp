@@ -1,11 +1,13 @@
 #include "trundleball/Terrain.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <exception>
 #include <new>
 #include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -119,17 +121,56 @@ Contact Terrain::sweep(const Sweep& sweep) const {
 }
 
 std::vector<Contact> Terrain::sweep(std::span<const Sweep> sweeps, unsigned threads) const {
-    for (std::size_t i = 0; i < sweeps.size(); ++i) {
-        if (const std::optional<std::string> fault = sweepFault(sweeps[i])) {
+    std::vector<Contact> contacts(sweeps.size());
+    answerBatch(
+        sweeps.size(), [&](std::size_t i) { return sweeps[i]; },
+        [&](std::size_t i, float t, const std::array<float, 3>& normal) {
+            contacts[i] = Contact{t, normal};
+        },
+        threads);
+    return contacts;
+}
+
+void Terrain::sweep(std::span<const float> starts, std::span<const float> ends,
+                    std::span<const float> radii, std::span<float> times,
+                    std::span<float> normals, unsigned threads) const {
+    const std::size_t count = times.size();
+    if (starts.size() != 3 * count || ends.size() != 3 * count || normals.size() != 3 * count ||
+        (radii.size() != count && radii.size() != 1)) {
+        throw Error("a batch of " + std::to_string(count) +
+                    " sweeps needs 3 floats a sweep in its starts, ends and normals and one "
+                    "radius a sweep (or one for all), not " + std::to_string(starts.size()) +
+                    ", " + std::to_string(ends.size()) + ", " + std::to_string(normals.size()) +
+                    " and " + std::to_string(radii.size()));
+    }
+    const bool oneRadius = radii.size() == 1 && count != 1;
+    answerBatch(
+        count,
+        [&](std::size_t i) {
+            return Sweep{{starts[3 * i], starts[3 * i + 1], starts[3 * i + 2]},
+                         {ends[3 * i], ends[3 * i + 1], ends[3 * i + 2]},
+                         oneRadius ? radii[0] : radii[i]};
+        },
+        [&](std::size_t i, float t, const std::array<float, 3>& normal) {
+            times[i] = t;
+            std::copy(normal.begin(), normal.end(), normals.begin() + 3 * i);
+        },
+        threads);
+}
+
+template <typename SweepAt, typename Answer>
+void Terrain::answerBatch(std::size_t count, const SweepAt& sweepAt, const Answer& answer,
+                          unsigned threads) const {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (const std::optional<std::string> fault = sweepFault(sweepAt(i))) {
             throw Error(sweepFaultMessage(i, *fault));
         }
     }
-    std::vector<Contact> contacts(sweeps.size());
     const std::vector<Patch>& patches = data->terrain->getPatches();
     PhysicsEngine prototype = data->engine;
     const std::size_t chunk =
         prototype.ordersSweeps(patches) ? orderedSweepsPerChunk : sweepsPerChunk;
-    const std::size_t chunks = (sweeps.size() + chunk - 1) / chunk;
+    const std::size_t chunks = (count + chunk - 1) / chunk;
     const std::size_t wanted = threads > 0 ? threads : ::Terrain::usableCores();
     const std::size_t threadCount = std::max<std::size_t>(1, std::min(wanted, chunks));
 
@@ -142,17 +183,17 @@ std::vector<Contact> Terrain::sweep(std::span<const Sweep> sweeps, unsigned thre
         std::vector<SweepAnswer> answers;
         for (std::size_t k = nextChunk.fetch_add(1); k < chunks; k = nextChunk.fetch_add(1)) {
             const std::size_t first = k * chunk;
-            const std::size_t last = std::min(sweeps.size(), first + chunk);
+            const std::size_t last = std::min(count, first + chunk);
             batch.clear();
             for (std::size_t i = first; i < last; ++i) {
-                const Sweep& s = sweeps[i];
+                const Sweep s = sweepAt(i);
                 batch.push_back({Vector3(s.start[0], s.start[1], s.start[2]),
                                  Vector3(s.end[0], s.end[1], s.end[2]), s.radius});
             }
             engine.earliestContacts(batch, patches, answers);
             for (std::size_t i = first; i < last; ++i) {
                 const SweepAnswer& found = answers[i - first];
-                contacts[i] = Contact{found.t, {found.normal.x, found.normal.y, found.normal.z}};
+                answer(i, found.t, {found.normal.x, found.normal.y, found.normal.z});
             }
         }
     };
@@ -179,12 +220,10 @@ std::vector<Contact> Terrain::sweep(std::span<const Sweep> sweeps, unsigned thre
             try {
                 std::rethrow_exception(failure);
             } catch (const std::bad_alloc&) {
-                throw Error("not enough memory to answer " + std::to_string(sweeps.size()) +
-                            " sweeps");
+                throw Error("not enough memory to answer " + std::to_string(count) + " sweeps");
             }
         }
     }
-    return contacts;
 }
 
 }  // namespace trundleball

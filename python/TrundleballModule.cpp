@@ -19,7 +19,6 @@
 #include <span>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "trundleball/trundleball.h"
@@ -90,31 +89,6 @@ py::array_t<float> floatVector(const std::array<float, 3>& v) {
     return array;
 }
 
-// Runs work(first, last) over [0, count) in parts on up to the given number of threads
-// (0: one per processor), none of which touches the interpreter. Copying a batch's numbers
-// in and its answers out is mostly the first touch of fresh memory, which threads share.
-template <typename Work>
-void inParts(std::size_t count, unsigned threads, const Work& work) {
-    // Below this many sweeps a part, a thread costs more than it saves.
-    constexpr std::size_t leastPerPart = std::size_t{1} << 16;
-    const std::size_t wanted = threads > 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t parts = std::max<std::size_t>(1, std::min(wanted, count / leastPerPart));
-    const std::size_t perPart = (count + parts - 1) / parts;
-    std::vector<std::thread> helpers;
-    for (std::size_t p = 1; p < parts; ++p) {
-        try {
-            helpers.emplace_back(work, p * perPart, std::min(count, (p + 1) * perPart));
-        } catch (const std::system_error&) {
-            // A thread that cannot start leaves its part to this one.
-            work(p * perPart, std::min(count, (p + 1) * perPart));
-        }
-    }
-    work(0, std::min(count, perPart));
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
-}
-
 trundleball::Terrain terrainFromCorners(const py::handle& value) {
     const FloatArray corners = floatArray(value, "corners");
     checkShape(corners, "corners", {3, 3}, "(N, 3, 3): N triangles of the corners P, Q, R, each x, y, z");
@@ -124,8 +98,8 @@ trundleball::Terrain terrainFromCorners(const py::handle& value) {
     return trundleball::Terrain(numbers);
 }
 
-// The batch: the sweeps' numbers are copied while the lock is held (the caller's arrays
-// may change once it is released), then searched and the answers written without it.
+// The batch: the arrays checked while the lock is held, then searched and the answers
+// written without it.
 py::tuple sweepBatch(const trundleball::Terrain& terrain, const py::handle& startsValue,
                      const py::handle& endsValue, const py::handle& radiiValue,
                      long long threads) {
@@ -148,35 +122,24 @@ py::tuple sweepBatch(const trundleball::Terrain& terrain, const py::handle& star
                               std::to_string(threads));
     }
 
-    // Left uninitialised until filled: a million sweeps are 28 MB that need not be zeroed.
+    // The library reads the arrays' floats and writes the answers into the new arrays
+    // itself, without the lock: the arrays stay alive while this holds them. (A caller that
+    // changes an array from another thread meanwhile gets answers for some mix of its old
+    // and new numbers, as from numpy's own functions that release the lock; the search
+    // takes any float, as the plain scan does.)
     const auto sweepCount = static_cast<std::size_t>(count);
-    const std::unique_ptr<trundleball::Sweep[]> sweeps(new trundleball::Sweep[sweepCount]);
-    const float* s = starts.data();
-    const float* e = ends.data();
-    const float* r = radii.data();
-    const bool oneRadius = radii.ndim() == 0;
-    const auto threadCount = static_cast<unsigned>(threads);
-    inParts(sweepCount, threadCount, [&](std::size_t first, std::size_t last) {
-        for (std::size_t i = first; i < last; ++i) {
-            sweeps[i] = {{s[3 * i], s[3 * i + 1], s[3 * i + 2]},
-                         {e[3 * i], e[3 * i + 1], e[3 * i + 2]},
-                         oneRadius ? r[0] : r[i]};
-        }
-    });
+    const std::size_t radiusCount = radii.ndim() == 0 ? 1 : sweepCount;
     py::array_t<float> t(count);
     py::array_t<float> normals({count, py::ssize_t{3}});
-    float* tOut = t.mutable_data();
-    float* normalOut = normals.mutable_data();
+    const std::span<const float> startNumbers(starts.data(), 3 * sweepCount);
+    const std::span<const float> endNumbers(ends.data(), 3 * sweepCount);
+    const std::span<const float> radiusNumbers(radii.data(), radiusCount);
+    const std::span<float> times(t.mutable_data(), sweepCount);
+    const std::span<float> normalNumbers(normals.mutable_data(), 3 * sweepCount);
     {
         py::gil_scoped_release unlocked;
-        const std::vector<trundleball::Contact> contacts = terrain.sweep(
-            std::span<const trundleball::Sweep>(sweeps.get(), sweepCount), threadCount);
-        inParts(sweepCount, threadCount, [&](std::size_t first, std::size_t last) {
-            for (std::size_t i = first; i < last; ++i) {
-                tOut[i] = contacts[i].t;
-                std::memcpy(normalOut + 3 * i, contacts[i].normal.data(), sizeof(float) * 3);
-            }
-        });
+        terrain.sweep(startNumbers, endNumbers, radiusNumbers, times, normalNumbers,
+                      static_cast<unsigned>(threads));
     }
     return py::make_tuple(std::move(t), std::move(normals));
 }

@@ -47,12 +47,28 @@ class TRUNDLEBALL_API Terrain {
     // that cannot be used, before any is answered.
     std::vector<Contact> sweep(std::span<const Sweep> sweeps, unsigned threads = 0) const;
 
+    // The same batch on arrays of plain floats, as a numerical library keeps them, written
+    // into the caller's arrays instead of a vector of its own: sweep i runs from starts[3 i],
+    // starts[3 i + 1], starts[3 i + 2] (x, y, z) to the same three of ends, with radius
+    // radii[i] (or radii[0] for every sweep when radii holds one number), and its time goes
+    // to times[i] and its normal to normals[3 i .. 3 i + 2]. times.size() sweeps in all; the
+    // same bits as the batch above. Throws Error when the sizes do not agree, and as the
+    // batch above, before any answer is written.
+    void sweep(std::span<const float> starts, std::span<const float> ends,
+               std::span<const float> radii, std::span<float> times, std::span<float> normals,
+               unsigned threads = 0) const;
+
     // What the ball will misbehave on.
     const LoadWarnings& warnings() const;
     std::size_t triangleCount() const;
 
   private:
     friend class Ball;
+    // The batch over count sweeps, sweepAt(i) the i-th, handing each answer to
+    // answer(i, t, normal).
+    template <typename SweepAt, typename Answer>
+    void answerBatch(std::size_t count, const SweepAt& sweepAt, const Answer& answer,
+                     unsigned threads) const;
     explicit Terrain(std::shared_ptr<const detail::TerrainData> data);
     std::shared_ptr<const detail::TerrainData> data;
 };

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -152,6 +154,24 @@ std::string describe(const Sweep& s, const Contact& c) {
     return text;
 }
 
+// Sweeps as the float arrays of the batch on plain numbers: three floats a start and an
+// end, one radius a sweep.
+struct FloatBatch {
+    std::vector<float> starts;
+    std::vector<float> ends;
+    std::vector<float> radii;
+};
+
+FloatBatch floatBatch(const std::vector<Sweep>& sweeps) {
+    FloatBatch batch;
+    for (const Sweep& s : sweeps) {
+        batch.starts.insert(batch.starts.end(), s.start.begin(), s.start.end());
+        batch.ends.insert(batch.ends.end(), s.end.begin(), s.end.end());
+        batch.radii.push_back(s.radius);
+    }
+    return batch;
+}
+
 // Every way of sweeping through the library gives the simulator's rows; at least some
 // sweeps meet the terrain and some miss it.
 void expectSimulatorBits(const Terrain& terrain, const std::string& meshPath,
@@ -177,6 +197,19 @@ void expectSimulatorBits(const Terrain& terrain, const std::string& meshPath,
     for (std::size_t i = 0; i < sweeps.size(); ++i) {
         const Contact one = terrain.sweep(sweeps[i]);
         ASSERT_TRUE(sameBits(one, expected[i])) << i << ": " << describe(sweeps[i], one);
+    }
+    const FloatBatch numbers = floatBatch(sweeps);
+    for (const unsigned threads : {1u, 3u, 0u}) {
+        SCOPED_TRACE("float arrays, threads " + std::to_string(threads));
+        std::vector<float> times(sweeps.size());
+        std::vector<float> normals(3 * sweeps.size());
+        terrain.sweep(numbers.starts, numbers.ends, numbers.radii, times, normals, threads);
+        for (std::size_t i = 0; i < sweeps.size(); ++i) {
+            const Contact found{times[i], {normals[3 * i], normals[3 * i + 1], normals[3 * i + 2]}};
+            ASSERT_TRUE(sameBits(found, expected[i]))
+                << i << ": " << describe(sweeps[i], found) << ", simulator "
+                << describe(sweeps[i], expected[i]);
+        }
     }
 }
 
@@ -242,6 +275,89 @@ TEST(TerrainSweep, ACopyOutlivesTheOriginal) {
 TEST(TerrainSweep, NoSweepsGiveNoContacts) {
     const Terrain terrain = Terrain::load(defaultTerrain);
     EXPECT_TRUE(terrain.sweep(std::span<const Sweep>{}, 4).empty());
+    terrain.sweep({}, {}, {}, {}, {}, 4);
+}
+
+// One radius for every sweep of the float arrays answers as that radius given to each.
+TEST(TerrainSweep, OneRadiusServesEveryFloatArraySweep) {
+    const Terrain terrain = Terrain::load(defaultTerrain);
+    std::vector<Sweep> sweeps = randomSweeps(3000, {-22.5f, -1.0f, -22.5f}, {22.5f, 6.0f, 22.5f}, 8);
+    for (Sweep& s : sweeps) {
+        s.radius = 0.0625f;
+    }
+    const std::vector<Contact> expected = terrain.sweep(sweeps, 2);
+    const FloatBatch numbers = floatBatch(sweeps);
+    std::vector<float> times(sweeps.size());
+    std::vector<float> normals(3 * sweeps.size());
+    const float radius = 0.0625f;
+    terrain.sweep(numbers.starts, numbers.ends, std::span<const float>(&radius, 1), times,
+                  normals, 2);
+    int hits = 0;
+    for (std::size_t i = 0; i < sweeps.size(); ++i) {
+        const Contact found{times[i], {normals[3 * i], normals[3 * i + 1], normals[3 * i + 2]}};
+        ASSERT_TRUE(sameBits(found, expected[i])) << i << ": " << describe(sweeps[i], found);
+        hits += found.t < 1.0f ? 1 : 0;
+    }
+    EXPECT_GT(hits, 300);
+}
+
+// Arrays whose sizes do not agree, and a sweep that cannot be used, throw before any answer
+// is written; the message names the sizes, or the sweep as the other batch does.
+TEST(TerrainSweep, FloatArraysThatDoNotAgreeOrHoldABadSweepAreRefusedWholeBeforeAnyAnswer) {
+    const Terrain terrain = Terrain::load(defaultTerrain);
+    const std::vector<Sweep> sweeps =
+        randomSweeps(50, {-22.5f, -1.0f, -22.5f}, {22.5f, 6.0f, 22.5f}, 9);
+    struct Case {
+        const char* name;
+        std::size_t starts, ends, radii, times, normals;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a start short", 149, 150, 50, 50, 150, "149"},
+        {"an end too many", 150, 151, 50, 50, 150, "151"},
+        {"radii neither one nor one a sweep", 150, 150, 2, 50, 150, "2"},
+        {"normals short", 150, 150, 50, 50, 147, "147"},
+        {"times short", 150, 150, 50, 49, 150, "a batch of 49 sweeps"},
+    };
+    FloatBatch numbers = floatBatch(sweeps);
+    numbers.starts.push_back(0.0f);
+    numbers.ends.push_back(0.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> times(c.times, -7.0f);
+        std::vector<float> normals(c.normals, -7.0f);
+        try {
+            terrain.sweep(std::span<const float>(numbers.starts).first(c.starts),
+                          std::span<const float>(numbers.ends).first(c.ends),
+                          std::span<const float>(numbers.radii).first(c.radii), times, normals, 1);
+            ADD_FAILURE() << "no error";
+        } catch (const trundleball::Error& error) {
+            EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(std::count(times.begin(), times.end(), -7.0f), static_cast<long>(c.times));
+    }
+
+    // A radius below 0 in the 38th sweep, named as the other batch names it.
+    numbers = floatBatch(sweeps);
+    numbers.radii[37] = -1.0f;
+    std::vector<Sweep> bad = sweeps;
+    bad[37].radius = -1.0f;
+    std::string batchMessage;
+    try {
+        terrain.sweep(bad, 1);
+    } catch (const trundleball::Error& error) {
+        batchMessage = error.what();
+    }
+    ASSERT_NE(batchMessage.find("sweep 37"), std::string::npos) << batchMessage;
+    std::vector<float> times(sweeps.size(), -7.0f);
+    std::vector<float> normals(3 * sweeps.size(), -7.0f);
+    try {
+        terrain.sweep(numbers.starts, numbers.ends, numbers.radii, times, normals, 1);
+        ADD_FAILURE() << "no error";
+    } catch (const trundleball::Error& error) {
+        EXPECT_EQ(std::string(error.what()), batchMessage);
+    }
+    EXPECT_EQ(std::count(times.begin(), times.end(), -7.0f), static_cast<long>(sweeps.size()));
 }
 
 }  // namespace
