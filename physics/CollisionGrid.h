@@ -199,15 +199,22 @@ class CollisionGrid {
     // the cell reach meets the vertex box: a quick rejection of binned triangles, whose
     // growth is never larger.
     static bool withinCellReach(const TriangleBox& box, const Query& query) {
-        return (box.lo[0] <= query.cellHi[0]) & (box.hi[0] >= query.cellLo[0]) &
-               (box.lo[1] <= query.cellHi[1]) & (box.hi[1] >= query.cellLo[1]) &
-               (box.lo[2] <= query.cellHi[2]) & (box.hi[2] >= query.cellLo[2]);
+        return meets(box, query.cellLo, query.cellHi);
+    }
+    // Whether the vertex box meets the box lo .. hi.
+    static bool meets(const TriangleBox& box, const double (&lo)[3], const double (&hi)[3]) {
+        return (box.lo[0] <= hi[0]) & (box.hi[0] >= lo[0]) & (box.lo[1] <= hi[1]) &
+               (box.hi[1] >= lo[1]) & (box.lo[2] <= hi[2]) & (box.hi[2] >= lo[2]);
     }
     // Whether the segment lies beyond the box of every binned triangle by more than the
     // cell reach.
     bool missesBinned(const Query& query) const;
     // The cells from .. to whose binned boxes may come within the cell reach.
     void cellRange(const Query& query, int (&from)[2], int (&to)[2]) const;
+    // The cells from .. to whose binned boxes may come within grow of the box lo .. hi
+    // across x and z (binned boxes are kept by their centres).
+    void cellsAround(const double (&lo)[3], const double (&hi)[3], double grow, int (&from)[2],
+                     int (&to)[2]) const;
     // Appends the binned triangles reached: checking every box once (walkEveryBox), or row
     // by row of the cells from .. to (walkRows), each row clipped to the part of a long
     // slanted segment that passes it when that pays.

@@ -151,13 +151,6 @@ void CollisionGrid::walkPiece(PieceWalk& walk, std::vector<Candidate>& out) cons
     std::copy(std::begin(lo), std::end(lo), walk.lastLo);
     std::copy(std::begin(hi), std::end(hi), walk.lastHi);
 
-    // A box meets the piece's grown box; along a straight segment the pieces' boxes follow
-    // one another on every axis, so a box that meets piece k and not piece k - 1 meets no
-    // piece before k either.
-    const auto meets = [](const TriangleBox& box, const double (&lo)[3], const double (&hi)[3]) {
-        return (box.lo[0] <= hi[0]) & (box.hi[0] >= lo[0]) & (box.lo[1] <= hi[1]) &
-               (box.hi[1] >= lo[1]) & (box.lo[2] <= hi[2]) & (box.hi[2] >= lo[2]);
-    };
     for (int a = 0; a < 3; ++a) {
         if (binnedLo[a] > hi[a] || binnedHi[a] < lo[a]) {
             return;
@@ -165,16 +158,12 @@ void CollisionGrid::walkPiece(PieceWalk& walk, std::vector<Candidate>& out) cons
     }
     int from[2];
     int to[2];
-    for (int g = 0; g < 2; ++g) {
-        const int a = gridAxis[g];
-        const double slack = positionRounding *
-                             (std::fabs(lo[a]) + std::fabs(hi[a]) + largestHalfExtent[g]);
-        from[g] = cellOf(g, lo[a] - largestHalfExtent[g] - slack);
-        to[g] = cellOf(g, hi[a] + largestHalfExtent[g] + slack);
-    }
+    cellsAround(lo, hi, 0.0, from, to);
     if (allBelow(from, to, lo[1])) {
         return;
     }
+    // Along a straight segment the pieces' grown boxes follow one another on every axis,
+    // so a box that meets piece k and not piece k - 1 meets no piece before k either.
     const bool first = piece == 0;
     for (int z = from[1]; z <= to[1]; ++z) {
         const std::size_t row = static_cast<std::size_t>(z) * cells[0];
@@ -230,13 +219,17 @@ bool CollisionGrid::missesBinned(const Query& query) const {
 }
 
 void CollisionGrid::cellRange(const Query& query, int (&from)[2], int (&to)[2]) const {
+    cellsAround(query.lo, query.hi, query.cellReach, from, to);
+}
+
+void CollisionGrid::cellsAround(const double (&lo)[3], const double (&hi)[3], double grow,
+                                int (&from)[2], int (&to)[2]) const {
     for (int g = 0; g < 2; ++g) {
         const int a = gridAxis[g];
-        const double widest = query.cellReach + largestHalfExtent[g];
-        const double slack =
-            positionRounding * (std::fabs(query.lo[a]) + std::fabs(query.hi[a]) + widest);
-        from[g] = cellOf(g, query.lo[a] - widest - slack);
-        to[g] = cellOf(g, query.hi[a] + widest + slack);
+        const double widest = grow + largestHalfExtent[g];
+        const double slack = positionRounding * (std::fabs(lo[a]) + std::fabs(hi[a]) + widest);
+        from[g] = cellOf(g, lo[a] - widest - slack);
+        to[g] = cellOf(g, hi[a] + widest + slack);
     }
 }
 

@@ -174,14 +174,7 @@ float TriangleSearch::inBoundOrder(const TriangleIndex& index, const contact::Sw
         // segment, whose box is small enough to leave some out.)
         tests.evaluateVertices(data, found);
         tests.evaluateFaceAndEdges(data, found);
-        // Only contacts are kept: a time of 1 changes no search.
-        for (const float t : {found.face, found.vertex[0], found.vertex[1], found.vertex[2],
-                              found.edge[0], found.edge[1], found.edge[2]}) {
-            if (t < noContact) {
-                foundTimes.push_back(t);
-                earliestOf[c] = std::min(earliestOf[c], t);
-            }
-        }
+        earliestOf[c] = keepFoundTimes(found);
         earliestFound = std::min(earliestFound, earliestOf[c]);
     }
     stats.trianglesSkippedByBound += order.size() - run;
@@ -303,14 +296,7 @@ float TriangleSearch::testCandidate(const TriangleTests& tests, const TriangleIn
     TriangleTimes found;
     tests.evaluateVertices(index.record(candidates[c].triangle), found);
     tests.evaluateFaceAndEdges(index.record(candidates[c].triangle), found);
-    float earliest = noContact;
-    for (const float t : {found.face, found.vertex[0], found.vertex[1], found.vertex[2],
-                          found.edge[0], found.edge[1], found.edge[2]}) {
-        if (t < noContact) {
-            foundTimes.push_back(t);
-            earliest = std::min(earliest, t);
-        }
-    }
+    const float earliest = keepFoundTimes(found);
     if (earliest < noContact) {
         tested.push_back(c);
         times.push_back(found);
@@ -341,4 +327,17 @@ float TriangleSearch::combineFound(const TriangleIndex& index, const contact::Sw
         earliest.offer(contact);
     }
     return earliest.earliest();
+}
+
+float TriangleSearch::keepFoundTimes(const TriangleTimes& found) {
+    // Only contacts are kept: a time of 1 changes no search.
+    float earliest = noContact;
+    for (const float t : {found.face, found.vertex[0], found.vertex[1], found.vertex[2],
+                          found.edge[0], found.edge[1], found.edge[2]}) {
+        if (t < noContact) {
+            foundTimes.push_back(t);
+            earliest = std::min(earliest, t);
+        }
+    }
+    return earliest;
 }

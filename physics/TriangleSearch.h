@@ -63,6 +63,9 @@ class TriangleSearch {
     // taken patch by patch in list order.
     void startPatchQuestions(std::size_t patchCount);
     float testCandidate(const TriangleTests& tests, const TriangleIndex& index, std::size_t c);
+    // Every time below 1 of one triangle's tests, added to foundTimes; the earliest of them
+    // (1 for none).
+    float keepFoundTimes(const TriangleTimes& found);
     float combineFound(const TriangleIndex& index, const contact::SweptBall& ball,
                        float blendWindow, Vector3& n, Vector3& nBest);
 

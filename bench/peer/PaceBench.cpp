@@ -25,7 +25,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -35,6 +34,7 @@
 #include "physics/PhysicsEngine.h"
 #include "physics/PhysicsStats.h"
 #include "physics/Sweep.h"
+#include "support/ContactBits.h"
 #include "world/MeshFile.h"
 #include "world/Terrain.h"
 
@@ -73,9 +73,7 @@ const PaceSet paceSets[] = {
 };
 
 bool sameBits(float t, Vector3 n, const SweepAnswer& b) {
-    const float mine[4] = {t, n.x, n.y, n.z};
-    const float theirs[4] = {b.t, b.normal.x, b.normal.y, b.normal.z};
-    return std::memcmp(mine, theirs, sizeof mine) == 0;
+    return sameBits(t, n, b.t, b.normal);
 }
 
 double secondsSince(Clock::time_point started) {
